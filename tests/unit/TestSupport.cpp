@@ -1,0 +1,83 @@
+#include "TestSupport.h"
+
+#include <QClipboard>
+#include <QTest>
+
+std::unique_ptr<TTestForm> BuildForm(const std::string &Text, std::function<void(TPublisher &)> PublishTable)
+{
+    auto form = std::make_unique<TTestForm>(std::move(PublishTable));
+    form->ReadDescription(Text, "test.dfm");
+    return form;
+}
+
+void ShowAndActivate(TForm &Form)
+{
+    Form.Show();
+    Form.Widget()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form.Widget()));
+}
+
+void PressKey(int Key, Qt::KeyboardModifiers Modifiers, const QString &Text)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY2(target, "no window to send keys to");
+    QKeyEvent press(QEvent::KeyPress, Key, Modifiers, Text);
+    QApplication::sendEvent(target, &press);
+    if (QWidget *receiver = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow()) {
+        QKeyEvent release(QEvent::KeyRelease, Key, Modifiers, Text);
+        QApplication::sendEvent(receiver, &release);
+    }
+}
+
+void TypeText(const QString &Text)
+{
+    for (const QChar c : Text) {
+        const char16_t code = c.unicode();
+        int key = code;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        if (code >= u'a' && code <= u'z')
+            key = Qt::Key_A + (code - u'a');
+        else if (code >= u'A' && code <= u'Z')
+            modifiers = Qt::ShiftModifier;
+        PressKey(key, modifiers, QString(c));
+    }
+}
+
+void PressEnter()
+{
+    PressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+}
+
+TBoxWatcher::TBoxWatcher()
+{
+    FTimer.setInterval(5);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
+    FTimer.start();
+}
+
+TBoxWatcher::~TBoxWatcher() = default;
+
+void TBoxWatcher::Poll()
+{
+    QWidget *box = QApplication::activeModalWidget();
+    if (!box || !box->isVisible())
+        return;
+    FTimer.stop(); // nested boxes (a failure inside OnShown) are answered too
+    if (OnShown)
+        OnShown(box);
+    QApplication::clipboard()->clear();
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    QApplication::sendEvent(box, &copy);
+    Copied << QApplication::clipboard()->text();
+    Sizes.push_back(box->size());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(box, &enter);
+    FTimer.start();
+}
+
+QString BoxText(const QString &Caption, const QString &Message)
+{
+    const QString line = QString(27, QLatin1Char('-')) + QStringLiteral("\r\n");
+    return line + Caption + QStringLiteral("\r\n") + line + Message + QStringLiteral("\r\n") + line +
+           QStringLiteral("OK   \r\n") + line;
+}

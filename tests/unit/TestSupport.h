@@ -1,0 +1,74 @@
+#pragma once
+
+// What the in-process tests share: forms built from description text, key
+// events shaped as a real X server sends them, and modal boxes answered
+// from a timer while the code under test waits in them.
+
+#include "vcl/Dialogs.h"
+#include "vcl/FormReader.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QSize>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+// A form whose published table the test supplies.
+class TTestForm : public TForm
+{
+public:
+    explicit TTestForm(std::function<void(TPublisher &)> PublishTable = {})
+        : TForm(nullptr, "TTestForm"), FPublish(std::move(PublishTable))
+    {
+    }
+
+protected:
+    void Publish(TPublisher &p) override
+    {
+        if (FPublish)
+            FPublish(p);
+    }
+
+private:
+    std::function<void(TPublisher &)> FPublish;
+};
+
+// Builds a TTestForm from Text (read as "test.dfm").
+std::unique_ptr<TTestForm> BuildForm(const std::string &Text, std::function<void(TPublisher &)> PublishTable = {});
+
+// Shows Form and waits until it is the active window.
+void ShowAndActivate(TForm &Form);
+
+// Sends a key press and release to the focus widget (or the active window),
+// with the key, modifiers and text that X11 gives for that key.
+void PressKey(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier, const QString &Text = {});
+// Presses one key for each character of Text, as typed on a US keyboard.
+void TypeText(const QString &Text);
+// Enter, as X11 gives it: Key_Return with the text "\r".
+void PressEnter();
+
+// Answers every modal box that opens while it lives: calls OnShown (if set)
+// while the box is open, reads the box's texts with Ctrl+C, then closes it
+// with Enter.
+class TBoxWatcher
+{
+public:
+    TBoxWatcher();
+    ~TBoxWatcher();
+
+    std::function<void(QWidget *Box)> OnShown;
+    QStringList Copied;       // each box's clipboard text
+    std::vector<QSize> Sizes; // each box's size
+    int Count() const { return int(Copied.size()); }
+
+private:
+    void Poll();
+    QTimer FTimer;
+};
+
+// The clipboard block of a message box with this caption and text.
+QString BoxText(const QString &Caption, const QString &Message);

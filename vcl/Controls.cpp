@@ -1,0 +1,372 @@
+#include "vcl/Controls.h"
+
+#include "vcl/Forms.h"
+#include "vcl/Widgets.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPointer>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace Vcl {
+
+int ScreenPixelsPerInch()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
+}
+
+QColor ToQColor(TColor Color)
+{
+    if ((Color & clSystemColor) == clSystemColor) {
+        const QPalette palette = QGuiApplication::palette();
+        switch (Color) {
+        case clWindow:
+            return palette.color(QPalette::Base);
+        case clWindowText:
+            return palette.color(QPalette::Text);
+        case clBtnText:
+            return palette.color(QPalette::ButtonText);
+        case clBtnFace:
+        default:
+            return palette.color(QPalette::Button);
+        }
+    }
+    return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+}
+
+QFont ToQFont(const TFont &Font)
+{
+    QFont font(ToUnicode(Font.GetName()));
+    font.setStyleHint(QFont::SansSerif);
+    if (Font.GetHeight() != 0)
+        font.setPixelSize(std::abs(Font.GetHeight()));
+    const TFontStyles style = Font.GetStyle();
+    font.setBold(style.Contains(fsBold));
+    font.setItalic(style.Contains(fsItalic));
+    font.setUnderline(style.Contains(fsUnderline));
+    font.setStrikeOut(style.Contains(fsStrikeOut));
+    return font;
+}
+
+} // namespace Vcl
+
+void TFont::SetName(const AnsiString &Value)
+{
+    FName = Value;
+    Changed();
+}
+
+void TFont::SetHeight(int Value)
+{
+    FHeight = Value;
+    Changed();
+}
+
+int TFont::GetSize() const
+{
+    return -MulDiv(FHeight, 72, Vcl::ScreenPixelsPerInch());
+}
+
+void TFont::SetSize(int Value)
+{
+    SetHeight(-MulDiv(Value, Vcl::ScreenPixelsPerInch(), 72));
+}
+
+void TFont::SetColor(TColor Value)
+{
+    FColor = Value;
+    Changed();
+}
+
+void TFont::SetStyle(TFontStyles Value)
+{
+    FStyle = Value;
+    Changed();
+}
+
+void TFont::SetCharset(int Value)
+{
+    FCharset = Value;
+    Changed();
+}
+
+void TFont::AssignQuietly(const TFont &Source)
+{
+    FName = Source.FName;
+    FHeight = Source.FHeight;
+    FColor = Source.FColor;
+    FStyle = Source.FStyle;
+    FCharset = Source.FCharset;
+}
+
+void TFont::Changed()
+{
+    if (OnChange)
+        OnChange();
+}
+
+TControl::TControl(TComponent *AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>()), Font(FFont.get())
+{
+    Font->OnChange = [this] {
+        FParentFont = false;
+        ApplyFont();
+    };
+}
+
+TControl::~TControl()
+{
+    if (FParent)
+        std::erase(FParent->FControls, this);
+    delete FWidget;
+}
+
+void TControl::SetWidget(QWidget *AWidget)
+{
+    FWidget = AWidget;
+}
+
+void TControl::SetParent(TWinControl *Value)
+{
+    if (Value == FParent)
+        return;
+    for (TControl *ancestor = Value; ancestor; ancestor = ancestor->FParent)
+        if (ancestor == this)
+            throw Exception("Control " + Name() + " cannot be its own parent");
+    if (FParent)
+        std::erase(FParent->FControls, this);
+    FParent = Value;
+    if (!FParent)
+        return;
+    FParent->FControls.push_back(this);
+    if (auto *windowed = dynamic_cast<TWinControl *>(this); windowed && windowed->FTabOrder < 0)
+        windowed->FTabOrder = int(FParent->TabList().size()) - 1;
+    if (FWidget) {
+        FWidget->setParent(FParent->Widget());
+        ApplyBounds();
+        FWidget->setVisible(FVisible);
+    }
+    if (FParentFont)
+        ParentFontChanged(*FParent->Font);
+    FParent->UpdateTabChain();
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = std::max(0, AWidth);
+    FHeight = std::max(0, AHeight);
+    ApplyBounds();
+}
+
+void TControl::ApplyBounds()
+{
+    if (FWidget)
+        FWidget->setGeometry(FLeft, FTop, FWidth, FHeight);
+}
+
+void TControl::SetVisible(bool Value)
+{
+    FVisible = Value;
+    if (FWidget && FParent)
+        FWidget->setVisible(Value);
+}
+
+void TControl::SetEnabled(bool Value)
+{
+    FEnabled = Value;
+    if (FWidget)
+        FWidget->setEnabled(Value);
+}
+
+void TControl::SetColor(TColor Value)
+{
+    FColor = Value;
+    ApplyColor();
+}
+
+void TControl::SetParentFont(bool Value)
+{
+    FParentFont = Value;
+    if (FParentFont && FParent)
+        ParentFontChanged(*FParent->Font);
+}
+
+void TControl::ApplyFont()
+{
+    if (!FWidget)
+        return;
+    FWidget->setFont(Vcl::ToQFont(*Font));
+    ApplyTextColor();
+    FontChanged();
+}
+
+void TControl::ApplyTextColor()
+{
+    QPalette palette = FWidget->palette();
+    const QColor color = Vcl::ToQColor(Font->GetColor());
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    FWidget->setPalette(palette);
+}
+
+void TControl::ApplyColor()
+{
+    if (!FWidget)
+        return;
+    QPalette palette = FWidget->palette();
+    palette.setColor(FWidget->backgroundRole(), Vcl::ToQColor(FColor));
+    FWidget->setPalette(palette);
+}
+
+void TControl::ParentFontChanged(const TFont &ParentFontValue)
+{
+    // A widget inherits its parent's Qt font by itself; Font only has to
+    // report the same values, unless the control had a font of its own.
+    const bool hadOwnFont = !FParentFont;
+    Font->AssignQuietly(ParentFontValue);
+    FParentFont = true;
+    if (FWidget && hadOwnFont) {
+        FWidget->setFont(QFont());
+        ApplyTextColor();
+    }
+    FontChanged();
+}
+
+TForm *TControl::ParentForm() const
+{
+    const TControl *control = this;
+    while (control->FParent)
+        control = control->FParent;
+    return dynamic_cast<TForm *>(const_cast<TControl *>(control));
+}
+
+TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl()
+{
+    // Children placed on this control go with it, whoever owns them.
+    while (!FControls.empty())
+        delete FControls.back();
+    if (TForm *form = ParentForm(); form && form != this)
+        form->ControlDestroyed(this);
+}
+
+void TWinControl::SetTabOrder(int Value)
+{
+    FTabOrder = Value;
+    if (TWinControl *parent = GetParent())
+        parent->UpdateTabChain();
+}
+
+void TWinControl::SetTabStop(bool Value)
+{
+    FTabStop = Value;
+    if (Widget())
+        Widget()->setFocusPolicy(Value ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool TWinControl::Focused() const
+{
+    return Widget() && Widget()->hasFocus();
+}
+
+bool TWinControl::CanFocus() const
+{
+    for (const TControl *control = this; control; control = control->GetParent())
+        if (!control->GetVisible() || !control->GetEnabled())
+            return false;
+    return Widget() != nullptr;
+}
+
+void TWinControl::SetFocus()
+{
+    if (!CanFocus())
+        throw Exception("Cannot focus a disabled or invisible window");
+    Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+TControl *TWinControl::Controls(int Index) const
+{
+    if (Index < 0 || Index >= ControlCount())
+        throw Exception("Control index out of bounds (" + IntToStr(Index) + ")");
+    return FControls[std::size_t(Index)];
+}
+
+std::vector<TWinControl *> TWinControl::TabList() const
+{
+    std::vector<TWinControl *> list;
+    for (TControl *control : FControls)
+        if (auto *windowed = dynamic_cast<TWinControl *>(control))
+            list.push_back(windowed);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const TWinControl *a, const TWinControl *b) { return a->FTabOrder < b->FTabOrder; });
+    return list;
+}
+
+void TWinControl::UpdateTabChain()
+{
+    const std::vector<TWinControl *> list = TabList();
+    for (std::size_t i = 1; i < list.size(); ++i)
+        if (list[i - 1]->Widget() && list[i]->Widget())
+            QWidget::setTabOrder(list[i - 1]->Widget(), list[i]->Widget());
+}
+
+void TWinControl::ApplyFont()
+{
+    TControl::ApplyFont();
+    for (TControl *control : FControls)
+        if (control->GetParentFont())
+            control->ParentFontChanged(*Font);
+}
+
+TKeyVerdict TWinControl::DeliverCharacters(const std::string &Characters)
+{
+    TKeyVerdict verdict;
+    if (Characters.empty())
+        return verdict;
+    const QPointer<QWidget> alive(Widget());
+    std::string taken;
+    bool changed = false;
+    for (const char original : Characters) {
+        char key = original;
+        if (!DoKeyPress(key))
+            key = 0; // a failed handler ends the character's way here
+        if (!alive)
+            return {TKeyVerdict::Swallow, {}};
+        changed = changed || key != original;
+        if (key != 0)
+            taken += key;
+    }
+    if (changed) {
+        verdict.Action = taken.empty() ? TKeyVerdict::Swallow : TKeyVerdict::Replace;
+        verdict.Characters = std::move(taken);
+    }
+    return verdict;
+}
+
+bool TWinControl::DoKeyPress(char &Key)
+{
+    TForm *form = ParentForm();
+    if (form && form != this && form->GetKeyPreview() && form->OnKeyPress) {
+        if (!Application->CallHandler(form, [&] { form->OnKeyPress(form, Key); }))
+            return false;
+        if (Key == 0)
+            return true;
+    }
+    if (!OnKeyPress)
+        return true;
+    return Application->CallHandler(this, [&] { OnKeyPress(this, Key); });
+}
+
+void TWinControl::FocusEntered(bool ByMouse)
+{
+    if (TForm *form = ParentForm(); form && form != this)
+        form->ControlFocused(this, ByMouse);
+}
+
+void TWinControl::DoEnter(bool) {}

@@ -1,0 +1,226 @@
+#include "vcl/Dialogs.h"
+
+#include "vcl/Forms.h"
+#include "vcl/Text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextLayout>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Spacing of the classic message box, in dialog units: a quarter of the
+// average character width horizontally, an eighth of its height vertically.
+struct TDialogMetrics
+{
+    explicit TDialogMetrics(const QFontMetrics &Metrics)
+    {
+        const int average = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+        const int height = Metrics.height();
+        HorzMargin = MulDiv(8, average, 4);
+        VertMargin = MulDiv(8, height, 8);
+        HorzSpacing = MulDiv(10, average, 4);
+        VertSpacing = MulDiv(10, height, 8);
+        ButtonWidth = MulDiv(50, average, 4);
+        ButtonHeight = MulDiv(14, height, 8);
+        AverageCharWidth = average;
+    }
+
+    int HorzMargin, VertMargin, HorzSpacing, VertSpacing, ButtonWidth, ButtonHeight, AverageCharWidth;
+};
+
+// The message text, wrapped at MaxWidth (between words, or anywhere in a word
+// longer than a line), tabs expanded to every eighth average character.
+// Lines past MaxHeight are left out and an ellipsis line says so, so that a
+// huge text neither makes the box taller than the screen nor costs more than
+// what fits.
+class TMessageText : public QWidget
+{
+public:
+    TMessageText(const QString &Text, int MaxWidth, int MaxHeight, QWidget *Parent) : QWidget(Parent)
+    {
+        const QFontMetrics metrics(font());
+        const TDialogMetrics units(metrics);
+        const int lineHeight = std::max(1, metrics.height());
+        const int narrowest = std::max(1, metrics.horizontalAdvance(QLatin1Char('i')));
+        const qsizetype fits = qsizetype(MaxWidth / narrowest + 1) * (MaxHeight / lineHeight + 2);
+
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTabStopDistance(8.0 * std::max(1, units.AverageCharWidth));
+        FLayout.setFont(font());
+        FLayout.setTextOption(option);
+        FLayout.setText(Text.left(fits));
+        FLayout.beginLayout();
+        qreal y = 0;
+        qreal width = 0;
+        for (QTextLine line = FLayout.createLine(); line.isValid(); line = FLayout.createLine()) {
+            line.setLineWidth(MaxWidth);
+            if (y + 2 * line.height() > MaxHeight && y > 0) {
+                FTruncated = true;
+                break;
+            }
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            width = std::max(width, line.naturalTextWidth());
+            ++FShownLines;
+        }
+        FLayout.endLayout();
+        if (FTruncated)
+            y += lineHeight;
+        setFixedSize(int(std::ceil(width)), std::max(lineHeight, int(std::ceil(y))));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        for (int i = 0; i < FShownLines; ++i)
+            FLayout.lineAt(i).draw(&painter, QPointF(0, 0));
+        if (FTruncated)
+            painter.drawText(QRect(0, height() - fontMetrics().height(), width(), fontMetrics().height()),
+                             Qt::AlignLeft, QString(QChar(0x2026)));
+    }
+
+private:
+    QTextLayout FLayout;
+    int FShownLines = 0;
+    bool FTruncated = false;
+};
+
+// The classic message box: fixed size, centred on the screen, the
+// application's title as caption, one OK button that is both default and
+// cancel. Enter or Esc without Shift, Ctrl or Alt closes it; Ctrl+C copies
+// its texts; every other key is ignored.
+class TMessageForm : public QDialog
+{
+public:
+    TMessageForm(const QString &Caption, const QString &Message, const QString &Shown, bool StopIcon)
+        : QDialog(QApplication::activeWindow()), FCaption(Caption), FMessage(Message)
+    {
+        setWindowTitle(Caption);
+        setWindowModality(Qt::ApplicationModal);
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
+        setFocusPolicy(Qt::StrongFocus);
+        Build(Shown, StopIcon);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override
+    {
+        const Qt::KeyboardModifiers held =
+            Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        const int key = Event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && held == Qt::NoModifier)
+            accept();
+        else if (key == Qt::Key_C && held == Qt::ControlModifier)
+            CopyToClipboard();
+        Event->accept();
+    }
+
+private:
+    void Build(const QString &Shown, bool StopIcon)
+    {
+        const TDialogMetrics units(fontMetrics());
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const int chrome = 2 * units.VertMargin + units.VertSpacing + units.ButtonHeight + 64;
+        int textLeft = units.HorzMargin;
+        int iconHeight = 0;
+        if (StopIcon) {
+            auto *icon = new QLabel(this);
+            const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+            icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(size, size));
+            icon->setGeometry(units.HorzMargin, units.VertMargin, size, size);
+            textLeft += size + units.HorzSpacing;
+            iconHeight = size;
+        }
+        auto *text = new TMessageText(Shown, screen.width() / 2, std::max(1, screen.height() - chrome), this);
+        text->move(textLeft, units.VertMargin);
+
+        const int iconTextWidth = textLeft - units.HorzMargin + text->width();
+        const int iconTextHeight = std::max(iconHeight, text->height());
+        const int clientWidth = std::max(iconTextWidth, units.ButtonWidth) + 2 * units.HorzMargin;
+        const int clientHeight = iconTextHeight + units.VertSpacing + units.ButtonHeight + 2 * units.VertMargin;
+
+        auto *ok = new QPushButton(QStringLiteral("OK"), this);
+        ok->setDefault(true);
+        ok->setFocusPolicy(Qt::NoFocus);
+        ok->setGeometry((clientWidth - units.ButtonWidth) / 2, iconTextHeight + units.VertMargin + units.VertSpacing,
+                        units.ButtonWidth, units.ButtonHeight);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+        setFixedSize(clientWidth, clientHeight);
+        CentreOn(screen);
+    }
+
+    // Centres the outer window, frame included, as far as the frames of the
+    // program's other windows tell its size.
+    void CentreOn(const QRect &Screen)
+    {
+        QMargins frame;
+        if (const QWidget *owner = parentWidget(); owner && owner->windowHandle())
+            frame = owner->windowHandle()->frameMargins();
+        const int outerWidth = width() + frame.left() + frame.right();
+        const int outerHeight = height() + frame.top() + frame.bottom();
+        move(Screen.x() + (Screen.width() - outerWidth) / 2, Screen.y() + (Screen.height() - outerHeight) / 2);
+    }
+
+    // The box's texts as plain text, every line ended by CR LF.
+    QString FormText() const
+    {
+        const QString divider = QString(27, QLatin1Char('-')) + QStringLiteral("\r\n");
+        return divider + FCaption + QStringLiteral("\r\n") + divider + FMessage + QStringLiteral("\r\n") + divider +
+               QStringLiteral("OK   \r\n") + divider;
+    }
+
+    void CopyToClipboard()
+    {
+        QApplication::beep();
+        QGuiApplication::clipboard()->setText(FormText());
+    }
+
+    QString FCaption;
+    QString FMessage;
+};
+
+void RunBox(const AnsiString &Msg, const QString &Shown, bool StopIcon)
+{
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    {
+        TMessageForm box(Vcl::ToUnicode(Application->Title()), Vcl::ToUnicode(Msg), Shown, StopIcon);
+        box.exec();
+    }
+    // Give the focus back ourselves rather than trust a window manager to.
+    if (focus) {
+        focus->activateWindow();
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+} // namespace
+
+void ShowMessage(const AnsiString &Msg)
+{
+    RunBox(Msg, Vcl::WithControlPictures(Vcl::ToUnicode(Msg), Vcl::TTabs::Keep), false);
+}
+
+void ShowStopMessage(const AnsiString &Msg)
+{
+    QString shown = Vcl::ToUnicode(Msg);
+    shown.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    RunBox(Msg, shown, true);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// The show-message routine and the boxes it shows.
+
+#include "vcl/SysUtils.h"
+
+// Shows Msg in a modal box captioned with the application's title, with one
+// OK button, and returns once the user has closed it. Control characters in
+// Msg show as their pictures; Ctrl+C copies the box's texts.
+void ShowMessage(const AnsiString &Msg);
+
+// The same box with a stop icon and Msg as written (line breaks break lines);
+// the application's default exception handler uses it.
+void ShowStopMessage(const AnsiString &Msg);

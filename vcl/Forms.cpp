@@ -1,0 +1,442 @@
+#include "vcl/Forms.h"
+
+#include "vcl/Dialogs.h"
+#include "vcl/FormReader.h"
+#include "vcl/Platform.h"
+#include "vcl/Widgets.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+TApplication TheApplication;
+
+// The top-level widget of a form.
+class TFormWidget : public Vcl::TControlWidget<QWidget>
+{
+public:
+    explicit TFormWidget(TForm *Form) : TControlWidget(Form), FForm(Form) {}
+
+protected:
+    // A key that a child did not take comes up here too; the form's own
+    // OnKeyPress only sees keys typed while the form itself has the focus.
+    bool ReceivesKeys() const override { return hasFocus() || !focusWidget(); }
+
+    bool event(QEvent *Event) override
+    {
+        const bool result = QWidget::event(Event);
+        switch (Event->type()) {
+        case QEvent::WindowActivate:
+            Vcl::Guarded(FForm, [this] { FForm->Activated(); });
+            break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            Vcl::Guarded(FForm, [this] { FForm->FrameChanged(); });
+            break;
+        default:
+            break;
+        }
+        return result;
+    }
+
+    void closeEvent(QCloseEvent *Event) override
+    {
+        Event->accept();
+        if (FForm == Application->MainForm())
+            Application->Terminate();
+    }
+
+private:
+    TForm *FForm;
+};
+
+AnsiString MessageOf(const std::exception_ptr &Failure)
+{
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const Exception &failure) {
+        return failure.Message;
+    } catch (const std::exception &failure) {
+        return failure.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+}
+
+void ScaleControls(TWinControl &Parent, int Numerator, int Denominator)
+{
+    for (int i = 0; i < Parent.ControlCount(); ++i) {
+        TControl *control = Parent.Controls(i);
+        control->SetBounds(MulDiv(control->GetLeft(), Numerator, Denominator),
+                           MulDiv(control->GetTop(), Numerator, Denominator),
+                           MulDiv(control->GetWidth(), Numerator, Denominator),
+                           MulDiv(control->GetHeight(), Numerator, Denominator));
+        if (auto *windowed = dynamic_cast<TWinControl *>(control))
+            ScaleControls(*windowed, Numerator, Denominator);
+    }
+}
+
+// The first control in tab order, depth first, that can take the focus.
+TWinControl *FirstTabStop(const TWinControl &Parent)
+{
+    for (TWinControl *control : Parent.TabList()) {
+        if (control->GetTabStop() && control->CanFocus())
+            return control;
+        if (TWinControl *inner = FirstTabStop(*control))
+            return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TApplication *Application = &TheApplication;
+
+namespace Vcl {
+
+void Guarded(TObject *Sender, const std::function<void()> &Body)
+{
+    try {
+        Body();
+    } catch (...) {
+        Application->HandleException(Sender);
+    }
+}
+
+} // namespace Vcl
+
+TPublisher::TFieldEntry *TPublisher::FindField(const AnsiString &Name)
+{
+    for (TFieldEntry &field : FFields)
+        if (SameText(field.Name.c_str(), Name))
+            return &field;
+    return nullptr;
+}
+
+const TPublisher::THandlerEntry *TPublisher::FindHandler(const AnsiString &Name) const
+{
+    for (const THandlerEntry &handler : FHandlers)
+        if (SameText(handler.Name.c_str(), Name))
+            return &handler;
+    return nullptr;
+}
+
+TForm::TForm(TComponent *AOwner, const char *FormClassName) : TWinControl(AOwner), FClassName(FormClassName)
+{
+    auto *widget = new TFormWidget(this);
+    widget->setAttribute(Qt::WA_InputMethodEnabled);
+    widget->setFocusPolicy(Qt::NoFocus);
+    SetWidget(widget);
+    SetBounds(0, 0, 320, 240);
+    SetColor(clBtnFace);
+    ApplyFont();
+}
+
+TForm::~TForm()
+{
+    // The components may still ask for their form while they go.
+    DestroyComponents();
+}
+
+AnsiString TForm::GetCaption() const
+{
+    return Vcl::FromUnicode(Widget()->windowTitle());
+}
+
+void TForm::SetCaption(const AnsiString &Value)
+{
+    SetCaptionText(Vcl::ToUnicode(Value));
+}
+
+void TForm::SetCaptionText(const QString &Value)
+{
+    Widget()->setWindowTitle(Value);
+}
+
+void TForm::SetPixelsPerInch(int Value)
+{
+    if (Value <= 0)
+        throw Exception("PixelsPerInch must be greater than 0, not " + IntToStr(Value));
+    FPixelsPerInch = Value;
+}
+
+void TForm::SetTextHeight(int Value)
+{
+    if (Value <= 0)
+        throw Exception("TextHeight must be greater than 0, not " + IntToStr(Value));
+    FTextHeight = Value;
+}
+
+void TForm::Show()
+{
+    QWidget *widget = Widget();
+    ApplyWindowFlags();
+    ApplyBounds();
+    PlaceOnScreen();
+    const bool isMain = this == Application->MainForm();
+    if (isMain)
+        widget->setWindowIconText(Vcl::ToUnicode(Application->Title()));
+    switch (FWindowState) {
+    case wsMaximized:
+        widget->showMaximized();
+        break;
+    case wsMinimized:
+        widget->showMinimized();
+        break;
+    case wsNormal:
+        widget->show();
+        break;
+    }
+    if (isMain)
+        Vcl::SetIconName(widget, Vcl::ToUnicode(Application->Title()));
+}
+
+void TForm::Close()
+{
+    Widget()->close();
+}
+
+template <class TRead> void TForm::Build(TRead Read)
+{
+    TPublisher publisher(this);
+    Publish(publisher);
+    Read(publisher);
+    if (OnCreate)
+        Application->CallHandler(this, [this] { OnCreate(this); });
+}
+
+void TForm::ReadDescription()
+{
+    Build([this](TPublisher &publisher) { Vcl::ReadForm(*this, publisher); });
+}
+
+void TForm::ReadDescription(const std::string &Text, const std::string &SourceName)
+{
+    Build([&](TPublisher &publisher) { Vcl::ReadForm(*this, publisher, Text, SourceName); });
+}
+
+void TForm::Publish(TPublisher &) {}
+
+void TForm::Loaded()
+{
+    const int dpi = Vcl::ScreenPixelsPerInch();
+    if (dpi != FPixelsPerInch)
+        ScaleForDpi(dpi);
+}
+
+void TForm::ScaleForDpi(int Dpi)
+{
+    if (Dpi <= 0 || Dpi == FPixelsPerInch)
+        return;
+    TFont scaled;
+    scaled.AssignQuietly(*Font);
+    scaled.SetHeight(MulDiv(Font->GetHeight(), Dpi, FPixelsPerInch));
+    const int textHeight = QFontMetrics(Vcl::ToQFont(scaled)).height();
+    ScaleControls(*this, textHeight, FTextHeight);
+    FPixelsPerInch = Dpi;
+    FTextHeight = textHeight;
+    Font->SetHeight(scaled.GetHeight());
+}
+
+void TForm::ControlFocused(TWinControl *Control, bool ByMouse)
+{
+    if (Control == FActiveControl)
+        return;
+    FActiveControl = Control;
+    Control->DoEnter(ByMouse);
+}
+
+void TForm::ControlDestroyed(TWinControl *Control)
+{
+    if (Control == FActiveControl)
+        FActiveControl = nullptr;
+}
+
+void TForm::Activated()
+{
+    QWidget *widget = Widget();
+    if (widget->focusWidget())
+        return; // Qt gives the focus back to where it was
+    if (TWinControl *first = FirstTabStop(*this))
+        first->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        widget->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm::FrameChanged()
+{
+    const QWindow *window = Widget()->windowHandle();
+    if (FFramed || !window || !Widget()->isVisible())
+        return;
+    if (window->frameMargins().isNull())
+        return;
+    FFramed = true;
+    ApplyBounds();
+}
+
+void TForm::ApplyBounds()
+{
+    QWidget *widget = Widget();
+    if (!widget)
+        return;
+    const QWindow *window = widget->windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    const QSize client(std::max(1, GetWidth() - frame.left() - frame.right()),
+                       std::max(1, GetHeight() - frame.top() - frame.bottom()));
+    if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin)
+        widget->resize(client);
+    else
+        widget->setFixedSize(client);
+    if (FPosition == poDesigned || FPosition == poDefaultSizeOnly)
+        widget->move(GetLeft(), GetTop());
+}
+
+void TForm::ApplyWindowFlags()
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+    if (FBorderStyle == bsNone) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::WindowTitleHint;
+        if (FBorderIcons.Contains(biSystemMenu))
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        const bool hasMinMax = FBorderStyle == bsSizeable || FBorderStyle == bsSingle;
+        if (hasMinMax && FBorderIcons.Contains(biMinimize))
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (hasMinMax && FBorderIcons.Contains(biMaximize))
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    Widget()->setWindowFlags(flags);
+}
+
+void TForm::PlaceOnScreen()
+{
+    if (FPosition != poScreenCenter && FPosition != poDesktopCenter)
+        return;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    Widget()->move(area.x() + (area.width() - GetWidth()) / 2, area.y() + (area.height() - GetHeight()) / 2);
+}
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication()
+{
+    // The forms' widgets go before the toolkit does.
+    DestroyComponents();
+}
+
+void TApplication::Initialize(int &argc, char **argv)
+{
+    FTitle = TitleFromProgramName(argc > 0 ? argv[0] : "");
+    AnsiCodePage(); // fixes the locale's character set before Qt starts
+    if (!QCoreApplication::instance()) {
+        const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+        if (!hasDisplay) {
+            std::fprintf(stderr, "%s: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+                         FTitle.c_str());
+            FExitCode = 1;
+            return;
+        }
+        // Forms are laid out in pixels and scaled by the library itself.
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        FQtApplication = std::make_unique<QApplication>(argc, argv);
+    }
+    QApplication::setStyle(QStringLiteral("Windows"));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
+bool TApplication::AdoptForm(TForm *Form)
+{
+    try {
+        Form->ReadDescription();
+    } catch (...) {
+        ReportStartFailure();
+        delete Form;
+        return false;
+    }
+    if (!FMainForm)
+        FMainForm = Form;
+    return true;
+}
+
+void TApplication::ReportStartFailure()
+{
+    const AnsiString message = MessageOf(std::current_exception());
+    std::fprintf(stderr, "%s: %s\n", FTitle.IsEmpty() ? "vcl" : FTitle.c_str(), message.c_str());
+    FExitCode = 1;
+}
+
+int TApplication::Run()
+{
+    if (FExitCode != 0 || !FMainForm || !QCoreApplication::instance())
+        return FExitCode;
+    FMainForm->Show();
+    const int code = QApplication::exec();
+    DestroyComponents();
+    FMainForm = nullptr;
+    FQtApplication.reset();
+    return code;
+}
+
+void TApplication::Terminate()
+{
+    QCoreApplication::quit();
+}
+
+bool TApplication::CallHandler(TObject *Sender, const std::function<void()> &Handler)
+{
+    try {
+        Handler();
+        return true;
+    } catch (...) {
+        HandleException(Sender);
+        return false;
+    }
+}
+
+void TApplication::HandleException(TObject *)
+{
+    if (const std::exception_ptr failure = std::current_exception())
+        ShowException(MessageOf(failure));
+}
+
+void TApplication::ShowException(const AnsiString &Message)
+{
+    AnsiString text = Message;
+    if (!text.IsEmpty() && static_cast<unsigned char>(text.Bytes().back()) > '.')
+        text += '.';
+    try {
+        if (!QCoreApplication::instance())
+            throw Exception("no application to show it in");
+        ShowStopMessage(text);
+    } catch (...) {
+        std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), text.c_str());
+    }
+}
+
+AnsiString TApplication::TitleFromProgramName(const char *Argv0)
+{
+    std::string name = Argv0 ? Argv0 : "";
+    if (const auto slash = name.rfind('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (const auto dot = name.find('.'); dot != std::string::npos)
+        name.erase(dot);
+    QString title = QString::fromLocal8Bit(name.c_str());
+    if (title.size() > 1) {
+        const qsizetype first = title.at(0).isHighSurrogate() && title.size() > 2 ? 2 : 1;
+        title = title.left(first) + title.mid(first).toLower();
+    }
+    return Vcl::FromUnicode(title);
+}

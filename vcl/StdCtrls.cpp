@@ -1,0 +1,247 @@
+#include "vcl/StdCtrls.h"
+
+#include "vcl/Widgets.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <limits>
+
+namespace {
+
+QLabel *LabelOf(const TControl *Control)
+{
+    return static_cast<QLabel *>(Control->Widget());
+}
+
+QLineEdit *EditOf(const TControl *Control)
+{
+    return static_cast<QLineEdit *>(Control->Widget());
+}
+
+QPlainTextEdit *MemoOf(const TControl *Control)
+{
+    return static_cast<QPlainTextEdit *>(Control->Widget());
+}
+
+class TMemoWidget : public Vcl::TControlWidget<QPlainTextEdit>
+{
+public:
+    explicit TMemoWidget(TMemo *Memo) : TControlWidget(Memo), FMemo(Memo) {}
+
+protected:
+    void TakeKeyEvent(QKeyEvent *Event) override
+    {
+        const bool isReturn = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+        if (isReturn && !FMemo->GetWantReturns()) {
+            Event->ignore();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(Event);
+    }
+
+private:
+    TMemo *FMemo;
+};
+
+// The lines of a memo, kept in its widget's document: one paragraph a line,
+// and an empty paragraph at the end for the line break after the last line.
+class TMemoStrings : public TStrings
+{
+public:
+    explicit TMemoStrings(QPlainTextEdit *Edit) : FEdit(Edit) {}
+
+    int Count() const override
+    {
+        const QTextDocument *document = FEdit->document();
+        const bool endsWithBreak = document->lastBlock().length() <= 1;
+        return document->blockCount() - (endsWithBreak ? 1 : 0);
+    }
+
+    AnsiString Get(int Index) const override
+    {
+        CheckIndex(Index);
+        const QString shown = FEdit->document()->findBlockByNumber(Index).text();
+        return Vcl::FromUnicode(Vcl::WithoutControlPictures(shown));
+    }
+
+    void Add(const AnsiString &S) override { Append(Vcl::ToUnicode(S)); }
+
+    void Clear() override { FEdit->clear(); }
+
+    // Appends Text as the last line, then moves the caret behind it and
+    // scrolls it into view. Cheap however long the list is: the document
+    // inserts at its end without touching earlier lines, and appends are
+    // kept out of the undo history so that it does not grow with them.
+    void Append(const QString &Text)
+    {
+        QTextDocument *document = FEdit->document();
+        document->setUndoRedoEnabled(false);
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::End);
+        if (cursor.block().length() > 1)
+            cursor.insertBlock();
+        cursor.insertText(Vcl::WithControlPictures(Text));
+        cursor.insertBlock();
+        document->setUndoRedoEnabled(true);
+        FEdit->setTextCursor(cursor);
+        FEdit->ensureCursorVisible();
+    }
+
+private:
+    QPlainTextEdit *FEdit;
+};
+
+} // namespace
+
+TLabel::TLabel(TComponent *AOwner) : TControl(AOwner)
+{
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(false);
+    SetWidget(label);
+    SetBounds(0, 0, 65, 13);
+}
+
+AnsiString TLabel::GetCaption() const
+{
+    return Vcl::FromUnicode(LabelOf(this)->text());
+}
+
+void TLabel::SetCaption(const AnsiString &Value)
+{
+    SetCaptionText(Vcl::ToUnicode(Value));
+}
+
+void TLabel::SetCaptionText(const QString &Value)
+{
+    LabelOf(this)->setText(Value);
+    AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool Value)
+{
+    FAutoSize = Value;
+    AdjustSize();
+}
+
+void TLabel::AdjustSize()
+{
+    if (!FAutoSize)
+        return;
+    const QLabel *label = LabelOf(this);
+    const QFontMetrics metrics(label->font());
+    SetBounds(GetLeft(), GetTop(), metrics.horizontalAdvance(label->text()), metrics.height());
+}
+
+TEdit::TEdit(TComponent *AOwner) : TWinControl(AOwner)
+{
+    auto *edit = new Vcl::TControlWidget<QLineEdit>(this);
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    SetWidget(edit);
+    SetBounds(0, 0, 121, 21);
+    SetTabStop(true);
+}
+
+AnsiString TEdit::GetText() const
+{
+    return Vcl::FromUnicode(Vcl::WithoutControlPictures(EditOf(this)->text()));
+}
+
+void TEdit::SetText(const AnsiString &Value)
+{
+    SetTextText(Vcl::ToUnicode(Value));
+}
+
+void TEdit::SetTextText(const QString &Value)
+{
+    EditOf(this)->setText(Vcl::WithControlPictures(Value));
+}
+
+void TEdit::SetMaxLength(int Value)
+{
+    FMaxLength = Value < 0 ? 0 : Value;
+    EditOf(this)->setMaxLength(FMaxLength > 0 ? FMaxLength : std::numeric_limits<int>::max());
+}
+
+bool TEdit::GetReadOnly() const
+{
+    return EditOf(this)->isReadOnly();
+}
+
+void TEdit::SetReadOnly(bool Value)
+{
+    EditOf(this)->setReadOnly(Value);
+}
+
+void TEdit::SelectAll()
+{
+    EditOf(this)->selectAll();
+}
+
+AnsiString TEdit::GetSelText() const
+{
+    return Vcl::FromUnicode(Vcl::WithoutControlPictures(EditOf(this)->selectedText()));
+}
+
+void TEdit::DoEnter(bool ByMouse)
+{
+    if (FAutoSelect && !ByMouse)
+        SelectAll();
+}
+
+TMemo::TMemo(TComponent *AOwner) : TWinControl(AOwner), FLines(CreateWidget()), Lines(FLines.get())
+{
+    SetScrollBars(ssNone);
+    SetBounds(0, 0, 185, 89);
+    SetTabStop(true);
+}
+
+std::unique_ptr<TStrings> TMemo::CreateWidget()
+{
+    auto *memo = new TMemoWidget(this);
+    memo->setTabChangesFocus(true);
+    memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    SetWidget(memo);
+    return std::make_unique<TMemoStrings>(memo);
+}
+
+TMemo::~TMemo() = default;
+
+void TMemo::SetScrollBars(TScrollStyle Value)
+{
+    FScrollBars = Value;
+    const bool vertical = Value == ssVertical || Value == ssBoth;
+    const bool horizontal = Value == ssHorizontal || Value == ssBoth;
+    MemoOf(this)->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    MemoOf(this)->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::SetWordWrap(bool Value)
+{
+    FWordWrap = Value;
+    MemoOf(this)->setLineWrapMode(Value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+bool TMemo::GetReadOnly() const
+{
+    return MemoOf(this)->isReadOnly();
+}
+
+void TMemo::SetReadOnly(bool Value)
+{
+    MemoOf(this)->setReadOnly(Value);
+}
+
+void TMemo::SetLinesUtf8(const std::vector<std::string> &Items)
+{
+    auto *lines = static_cast<TMemoStrings *>(FLines.get());
+    lines->Clear();
+    for (const std::string &item : Items)
+        lines->Append(Vcl::FromUtf8(item));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// Strings, numbers and failures as the classic library knows them.
+
+#include <cstddef>
+#include <exception>
+#include <string>
+
+// A growable byte string in the ANSI code page (see AnsiCodePage()).
+class AnsiString
+{
+public:
+    AnsiString() = default;
+    AnsiString(const char *Text);
+    AnsiString(const char *Data, std::size_t Size);
+    explicit AnsiString(std::string Bytes);
+
+    std::size_t Length() const { return FBytes.size(); }
+    bool IsEmpty() const { return FBytes.empty(); }
+    const char *c_str() const { return FBytes.c_str(); }
+    const std::string &Bytes() const { return FBytes; }
+
+    AnsiString &operator+=(const AnsiString &Other);
+    AnsiString &operator+=(char Character);
+
+    friend AnsiString operator+(AnsiString Left, const AnsiString &Right);
+    friend bool operator==(const AnsiString &, const AnsiString &) = default;
+
+private:
+    std::string FBytes;
+};
+
+// The decimal form of Value: no leading zeros, blanks or separators.
+AnsiString IntToStr(int Value);
+AnsiString IntToStr(long long Value);
+
+// True when the two strings are equal with ASCII letter case ignored, as
+// names in form descriptions are compared.
+bool SameText(const AnsiString &Left, const AnsiString &Right);
+
+// Rounds Number * Numerator / Denominator to the nearest integer, halves away
+// from zero, without overflow; -1 when Denominator is 0, as the classic one.
+int MulDiv(int Number, int Numerator, int Denominator);
+
+// The name of the ANSI code page: the locale's character set, or UTF-8 when
+// the locale names ASCII or nothing. Fixed at the first call.
+const char *AnsiCodePage();
+
+// True when the ANSI code page encodes some characters in two bytes (GBK,
+// Big5, Shift-JIS, EUC-KR and the like); never for UTF-8.
+bool AnsiCodePageIsDoubleByte();
+
+// The failures that the library raises.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(const AnsiString &Msg) : Message(Msg) {}
+    const char *what() const noexcept override { return Message.c_str(); }
+
+    AnsiString Message;
+};

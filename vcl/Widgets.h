@@ -1,0 +1,107 @@
+#pragma once
+
+// The Qt widgets that draw windowed controls, and what they share: the key
+// path, input-method commits and focus. Library-internal.
+
+#include "vcl/Controls.h"
+#include "vcl/KeyTranslation.h"
+#include "vcl/Text.h"
+
+#include <QColor>
+#include <QFocusEvent>
+#include <QFont>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace Vcl {
+
+// Runs Body and hands any failure to Application->HandleException, so that
+// no exception crosses Qt's event loop.
+void Guarded(TObject *Sender, const std::function<void()> &Body);
+
+int ScreenPixelsPerInch();
+QColor ToQColor(TColor Color);
+QFont ToQFont(const TFont &Font);
+
+// A Qt widget of class TBase that drives a windowed control: key events and
+// input-method commits go through the control's key path before the widget
+// takes them, and focus changes are reported to the control.
+template <class TBase> class TControlWidget : public TBase
+{
+public:
+    explicit TControlWidget(TWinControl *Control) : FControl(Control) {}
+
+protected:
+    TWinControl *Control() const { return FControl; }
+
+    // Whether a key event that reaches this widget is meant for it, rather
+    // than passed up from a child that did not take it.
+    virtual bool ReceivesKeys() const { return true; }
+
+    // The widget's own handling of a key event that the key path let through.
+    virtual void TakeKeyEvent(QKeyEvent *Event) { TBase::keyPressEvent(Event); }
+
+    void keyPressEvent(QKeyEvent *Event) override
+    {
+        if (!ReceivesKeys()) {
+            TBase::keyPressEvent(Event);
+            return;
+        }
+        QPointer<QWidget> alive(this);
+        TKeyVerdict verdict;
+        Guarded(FControl, [&] { verdict = FControl->DeliverCharacters(TranslateKey(*Event)); });
+        if (!alive)
+            return;
+        switch (verdict.Action) {
+        case TKeyVerdict::Take:
+            TakeKeyEvent(Event);
+            break;
+        case TKeyVerdict::Swallow:
+            Event->accept();
+            break;
+        case TKeyVerdict::Replace: {
+            QKeyEvent replacement(Event->type(), Event->key(), Event->modifiers(),
+                                  ToUnicode(AnsiString(verdict.Characters)), Event->isAutoRepeat(),
+                                  Event->count());
+            TakeKeyEvent(&replacement);
+            Event->setAccepted(replacement.isAccepted());
+            break;
+        }
+        }
+    }
+
+    void inputMethodEvent(QInputMethodEvent *Event) override
+    {
+        if (Event->commitString().isEmpty() || !ReceivesKeys()) {
+            TBase::inputMethodEvent(Event);
+            return;
+        }
+        QPointer<QWidget> alive(this);
+        TKeyVerdict verdict;
+        Guarded(FControl, [&] { verdict = FControl->DeliverCharacters(TranslateCommit(Event->commitString())); });
+        if (!alive)
+            return;
+        if (verdict.Action == TKeyVerdict::Take) {
+            TBase::inputMethodEvent(Event);
+            return;
+        }
+        const QString commit =
+            verdict.Action == TKeyVerdict::Replace ? ToUnicode(AnsiString(verdict.Characters)) : QString();
+        QInputMethodEvent changed(Event->preeditString(), Event->attributes());
+        changed.setCommitString(commit, Event->replacementStart(), Event->replacementLength());
+        TBase::inputMethodEvent(&changed);
+    }
+
+    void focusInEvent(QFocusEvent *Event) override
+    {
+        TBase::focusInEvent(Event);
+        Guarded(FControl, [&] { FControl->FocusEntered(Event->reason() == Qt::MouseFocusReason); });
+    }
+
+private:
+    TWinControl *FControl;
+};
+
+} // namespace Vcl
