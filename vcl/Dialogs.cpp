@@ -135,7 +135,8 @@ private:
     void Build(const QString &Shown, bool StopIcon)
     {
         const TDialogMetrics units(fontMetrics());
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QScreen *primary = QGuiApplication::primaryScreen();
+        const QRect screen = primary ? primary->geometry() : QRect(0, 0, 1024, 768);
         const int chrome = 2 * units.VertMargin + units.VertSpacing + units.ButtonHeight + 64;
         int textLeft = units.HorzMargin;
         int iconHeight = 0;
@@ -166,12 +167,22 @@ private:
         CentreOn(screen);
     }
 
-    // Centres the outer window, frame included, as far as the frames of the
-    // program's other windows tell its size.
+    void showEvent(QShowEvent *Event) override
+    {
+        QDialog::showEvent(Event);
+        if (windowHandle() && !windowHandle()->frameMargins().isNull())
+            CentreOn(FScreen);
+    }
+
+    // Centres the outer window, frame included: its own frame once the
+    // window system has told it, until then the frame of its owner.
     void CentreOn(const QRect &Screen)
     {
+        FScreen = Screen;
         QMargins frame;
-        if (const QWidget *owner = parentWidget(); owner && owner->windowHandle())
+        if (windowHandle() && !windowHandle()->frameMargins().isNull())
+            frame = windowHandle()->frameMargins();
+        else if (const QWidget *owner = parentWidget(); owner && owner->windowHandle())
             frame = owner->windowHandle()->frameMargins();
         const int outerWidth = width() + frame.left() + frame.right();
         const int outerHeight = height() + frame.top() + frame.bottom();
@@ -194,6 +205,7 @@ private:
 
     QString FCaption;
     QString FMessage;
+    QRect FScreen;
 };
 
 void RunBox(const AnsiString &Msg, const QString &Shown, bool StopIcon)

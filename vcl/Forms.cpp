@@ -380,10 +380,12 @@ void TApplication::ReportStartFailure()
 
 int TApplication::Run()
 {
-    if (FExitCode != 0 || !FMainForm || !QCoreApplication::instance())
-        return FExitCode;
-    FMainForm->Show();
-    const int code = QApplication::exec();
+    int code = FExitCode;
+    if (code == 0 && FMainForm && QCoreApplication::instance()) {
+        FMainForm->Show();
+        code = QApplication::exec();
+    }
+    // Forms and the toolkit go now, not in static destruction after main.
     DestroyComponents();
     FMainForm = nullptr;
     FQtApplication.reset();

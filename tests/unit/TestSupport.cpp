@@ -19,6 +19,9 @@ void ShowAndActivate(TForm &Form)
 
 void PressKey(int Key, Qt::KeyboardModifiers Modifiers, const QString &Text)
 {
+    // A window that a closed box gave the focus back to becomes active
+    // through the event loop, as it does under a real window system.
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() || QApplication::activeWindow(), 2000);
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     QVERIFY2(target, "no window to send keys to");
     QKeyEvent press(QEvent::KeyPress, Key, Modifiers, Text);

@@ -1,0 +1,26 @@
+#include "KeyLog.h"
+
+#include <cstdio>
+
+TKeyLogForm *KeyLogForm = nullptr;
+
+void TKeyLogForm::Publish(TPublisher &p)
+{
+    p.Field("Edit1", Edit1);
+    p.Field("Memo1", Memo1);
+    p.Handler("Edit1KeyPress", &TKeyLogForm::Edit1KeyPress);
+}
+
+void TKeyLogForm::Edit1KeyPress(TObject *, char &Key)
+{
+    char code[4];
+    std::snprintf(code, sizeof code, " %02x", unsigned(static_cast<unsigned char>(Key)));
+    Caption = Caption() + code;
+}
+
+int main(int argc, char *argv[])
+{
+    Application->Initialize(argc, argv);
+    Application->CreateForm(KeyLogForm);
+    return Application->Run();
+}

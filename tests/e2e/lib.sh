@@ -1,0 +1,126 @@
+# Shared by the end-to-end tests: a private X server with a window manager,
+# programs started in it, keys from xdotool, and what to read back.
+# Each test is a bash script that sources this file.
+
+set -euo pipefail
+
+E2E_NAME=$(basename "$0" .sh)
+E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e-$E2E_NAME.XXXXXX")
+E2E_ARTIFACTS=${E2E_ARTIFACTS:-$PWD/e2e-artifacts}
+E2E_PIDS=()
+export XDG_RUNTIME_DIR="$E2E_WORK/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+e2e_cleanup() {
+    local status=$?
+    if [ "$status" -ne 0 ] && [ -n "${DISPLAY:-}" ] && [ -n "${XSHOT:-}" ]; then
+        mkdir -p "$E2E_ARTIFACTS"
+        "$XSHOT" "$E2E_ARTIFACTS/$E2E_NAME.png" >/dev/null 2>&1 &&
+            echo "screenshot: $E2E_ARTIFACTS/$E2E_NAME.png" >&2 || true
+        for log in "$E2E_WORK"/*.log; do
+            [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
+        done
+    fi
+    local pid
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${E2E_PIDS[i]}
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$E2E_WORK"
+    exit "$status"
+}
+trap e2e_cleanup EXIT
+
+# Polls Command until it succeeds, at most Seconds.
+wait_until() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# Starts Xvfb on a free display, and openbox on it: without a window
+# manager the focus is not given back when a modal box closes.
+start_x() {
+    local display_file="$E2E_WORK/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>"$E2E_WORK/xvfb.log" &
+    E2E_PIDS+=($!)
+    wait_until 10 test -s "$display_file" || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$display_file")"
+    openbox >"$E2E_WORK/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+    wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "openbox did not start"
+}
+
+# Starts Program (with its arguments) in the background; its output goes to
+# <name>.log.
+start_program() {
+    local name
+    name=$(basename "$1")
+    "$@" >"$E2E_WORK/$name.log" 2>&1 &
+    E2E_PIDS+=($!)
+    LAST_PID=$!
+}
+
+# Prints the id of the visible window whose title matches Pattern.
+find_window() {
+    local id
+    id=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -n 1) || fail "no window named '$1'"
+    echo "$id"
+}
+
+active_window_name() {
+    xdotool getwindowname "$(xdotool getactivewindow 2>/dev/null)" 2>/dev/null
+}
+
+# Waits until the active window's title is exactly Name.
+wait_for_active() {
+    wait_until 10 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = "$1" ]' _ "$1" ||
+        fail "the active window is '$(active_window_name || true)', not '$1'"
+}
+
+clipboard() {
+    xclip -o -selection clipboard 2>/dev/null
+}
+
+# Presses Ctrl+C in the active window and prints the clipboard.
+copy_active() {
+    printf '' | xclip -selection clipboard
+    xdotool key --clearmodifiers ctrl+c
+    wait_until 5 sh -c '[ -n "$(xclip -o -selection clipboard 2>/dev/null)" ]' || fail "Ctrl+C copied nothing"
+    clipboard
+}
+
+# The outer rectangle of a window, frame included: "left top width height",
+# from the client's place and size and the frame extents openbox set.
+outer_geometry() {
+    local extents
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+    xwininfo -id "$1" | awk -v e="${extents:-0,0,0,0}" '
+        BEGIN {split(e, f, ",")}
+        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF}
+        END {print x - f[1], y - f[3], w + f[1] + f[2], h + f[3] + f[4]}'
+}
+
+assert_eq() {
+    local what=$1 expected=$2 actual=$3
+    [ "$expected" = "$actual" ] || fail "$what: expected [$expected], got [$actual]"
+}
+
+# A message box's clipboard text, as printf would write it: CR LF line ends.
+box_text() {
+    local line='---------------------------'
+    printf '%s\r\n%s\r\n%s\r\n%s\r\n%s\r\nOK   \r\n%s\r\n' "$line" "$1" "$line" "$2" "$line" "$line"
+}

@@ -1,0 +1,244 @@
+// The key path: which Characters each key event delivers to OnKeyPress, in
+// what order relative to the widget, and what handlers can do to them.
+
+#include "TestSupport.h"
+
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+const char *const EditForm = R"(object Form1: TTestForm
+  Width = 300
+  Height = 200
+  OnKeyPress = FormKeyPress
+  object Edit1: TEdit
+    Left = 8
+    Top = 8
+    TabOrder = 0
+    Text = ''
+    OnKeyPress = Edit1KeyPress
+  end
+  object Memo1: TMemo
+    Left = 8
+    Top = 40
+    TabOrder = 1
+  end
+end
+)";
+
+const char *const BareForm = R"(object Form1: TTestForm
+  Width = 300
+  Height = 200
+  OnKeyPress = FormKeyPress
+  object Label1: TLabel
+    Caption = 'no input box'
+  end
+end
+)";
+
+// A form with an edit box and a memo whose handlers record what they see.
+struct TKeyFixture
+{
+    explicit TKeyFixture(const char *Description = EditForm)
+    {
+        Form = BuildForm(Description, [this, Description](TPublisher &p) {
+            if (Description == EditForm) {
+                p.Field("Edit1", Edit);
+                p.Field("Memo1", Memo);
+            }
+            p.KeyPressHandler("Edit1KeyPress", [this](TObject *, char &Key) {
+                EditSaw += Key;
+                if (OnEditKey)
+                    OnEditKey(Key);
+            });
+            p.KeyPressHandler("FormKeyPress", [this](TObject *, char &Key) {
+                FormSaw += Key;
+                if (OnFormKey)
+                    OnFormKey(Key);
+            });
+        });
+    }
+
+    QLineEdit *LineEdit() const { return qobject_cast<QLineEdit *>(Edit->Widget()); }
+
+    std::unique_ptr<TTestForm> Form;
+    TEdit *Edit = nullptr;
+    TMemo *Memo = nullptr;
+    QByteArray EditSaw;
+    QByteArray FormSaw;
+    std::function<void(char &)> OnEditKey;
+    std::function<void(char &)> OnFormKey;
+};
+
+} // namespace
+
+class TestKeyPath : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void translatesKeysAsX11GivesThem_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("characters");
+
+        const int none = Qt::NoModifier;
+        const int ctrl = Qt::ControlModifier;
+        const int alt = Qt::AltModifier;
+        QTest::newRow("digit") << int(Qt::Key_7) << none << "7" << QByteArray("7");
+        QTest::newRow("letter") << int(Qt::Key_A) << none << "a" << QByteArray("a");
+        QTest::newRow("shifted letter") << int(Qt::Key_A) << int(Qt::ShiftModifier) << "A" << QByteArray("A");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << none << "\r" << QByteArray("\r");
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "\r" << QByteArray("\r");
+        QTest::newRow("Ctrl+M") << int(Qt::Key_M) << ctrl << "\r" << QByteArray("\r");
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << "\b" << QByteArray("\b");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << none << "\x1b" << QByteArray("\x1b");
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << "\x01" << QByteArray("\x01");
+        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << ctrl << "\x16" << QByteArray("\x16");
+        QTest::newRow("Ctrl+Z without text") << int(Qt::Key_Z) << ctrl << "" << QByteArray("\x1a");
+        QTest::newRow("AltGr is not Alt") << int(Qt::Key_At) << int(Qt::GroupSwitchModifier) << "@" << QByteArray("@");
+        QTest::newRow("two-byte character") << int(Qt::Key_Eacute) << none << "é" << QByteArray("\xc3\xa9");
+        QTest::newRow("three-byte character") << 0x4e2d << none << "中" << QByteArray("\xe4\xb8\xad");
+        QTest::newRow("Alt+a") << int(Qt::Key_A) << alt << "a" << QByteArray();
+        QTest::newRow("Ctrl+Alt+a") << int(Qt::Key_A) << (ctrl | alt) << "\x01" << QByteArray();
+        QTest::newRow("F1") << int(Qt::Key_F1) << none << "" << QByteArray();
+        QTest::newRow("arrow") << int(Qt::Key_Left) << none << "" << QByteArray();
+        QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << "" << QByteArray();
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << none << "\x7f" << QByteArray();
+    }
+
+    void translatesKeysAsX11GivesThem()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, characters);
+        TKeyFixture fixture;
+        ShowAndActivate(*fixture.Form);
+        QVERIFY(fixture.Edit->Focused());
+        PressKey(key, Qt::KeyboardModifiers(modifiers), text);
+        QCOMPARE(fixture.EditSaw, characters);
+        QCOMPARE(fixture.FormSaw, QByteArray()); // key preview is off
+    }
+
+    void tabMovesTheFocusAndDeliversNothing()
+    {
+        TKeyFixture fixture;
+        ShowAndActivate(*fixture.Form);
+        PressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QVERIFY(fixture.Memo->Focused());
+        TypeText(QStringLiteral("xy")); // typed into the list: nobody's handler sees it
+        PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(fixture.Edit->Focused());
+        QCOMPARE(fixture.EditSaw, QByteArray());
+        QCOMPARE(fixture.FormSaw, QByteArray());
+        QCOMPARE(fixture.Memo->Lines->Get(0), AnsiString("xy"));
+    }
+
+    void handlerSeesEachCharacterBeforeTheBoxTakesIt()
+    {
+        TKeyFixture fixture;
+        QStringList shownBefore;
+        fixture.OnEditKey = [&](char &) { shownBefore << fixture.LineEdit()->text(); };
+        ShowAndActivate(*fixture.Form);
+        TypeText(QStringLiteral("ab"));
+        for (int i = 0; i < 3; ++i) { // a reader's burst comes as auto-repeats
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"), true);
+            QApplication::sendEvent(fixture.Edit->Widget(), &repeat);
+        }
+        QCOMPARE(fixture.EditSaw, QByteArray("abccc"));
+        QCOMPARE(shownBefore, QStringList({"", "a", "ab", "abc", "abcc"}));
+        QCOMPARE(fixture.Edit->GetText(), AnsiString("abccc"));
+    }
+
+    void handlersCanSwallowOrChangeCharacters()
+    {
+        TKeyFixture fixture;
+        fixture.OnEditKey = [](char &Key) {
+            if (Key == 'x')
+                Key = 0;
+            else if (Key == 'a')
+                Key = 'b';
+        };
+        ShowAndActivate(*fixture.Form);
+        TypeText(QStringLiteral("xaz"));
+        QCOMPARE(fixture.EditSaw, QByteArray("xaz"));
+        QCOMPARE(fixture.Edit->GetText(), AnsiString("bz"));
+    }
+
+    void keyPreviewComesFirstAndCanSwallow()
+    {
+        TKeyFixture fixture;
+        fixture.Form->SetKeyPreview(true);
+        fixture.OnFormKey = [](char &Key) {
+            if (Key == '!')
+                Key = 0;
+        };
+        ShowAndActivate(*fixture.Form);
+        TypeText(QStringLiteral("a!b"));
+        QCOMPARE(fixture.FormSaw, QByteArray("a!b"));
+        QCOMPARE(fixture.EditSaw, QByteArray("ab"));
+        QCOMPARE(fixture.Edit->GetText(), AnsiString("ab"));
+    }
+
+    void inputMethodCommitsAreCharactersToo()
+    {
+        TKeyFixture fixture;
+        ShowAndActivate(*fixture.Form);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("中文"));
+        QApplication::sendEvent(fixture.Edit->Widget(), &commit);
+        QCOMPARE(fixture.EditSaw, QByteArray("中文"));
+        QCOMPARE(fixture.LineEdit()->text(), QStringLiteral("中文"));
+    }
+
+    void formWithoutInputBoxGetsTheKeysItself()
+    {
+        TKeyFixture fixture(BareForm);
+        ShowAndActivate(*fixture.Form);
+        QCOMPARE(QApplication::focusWidget(), fixture.Form->Widget());
+        TypeText(QStringLiteral("12"));
+        PressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        PressKey(Qt::Key_A, Qt::AltModifier, QStringLiteral("a"));
+        PressEnter();
+        QCOMPARE(fixture.FormSaw, QByteArray("12\r"));
+
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("é"));
+        QApplication::sendEvent(fixture.Form->Widget(), &commit);
+        QCOMPARE(fixture.FormSaw, QByteArray("12\r\xc3\xa9"));
+    }
+
+    void keysTheBoxPassesUpDoNotReachTheForm()
+    {
+        TKeyFixture fixture;
+        ShowAndActivate(*fixture.Form);
+        PressEnter(); // a single-line box leaves Enter to its window
+        QCOMPARE(fixture.EditSaw, QByteArray("\r"));
+        QCOMPARE(fixture.FormSaw, QByteArray());
+    }
+
+    void failingHandlerIsReportedAndTheProgramGoesOn()
+    {
+        TKeyFixture fixture;
+        fixture.OnEditKey = [](char &Key) {
+            if (Key == 'x')
+                throw Exception("Disk full");
+        };
+        TBoxWatcher boxes;
+        ShowAndActivate(*fixture.Form);
+        TypeText(QStringLiteral("axb"));
+        QCOMPARE(boxes.Count(), 1);
+        QVERIFY(boxes.Copied[0].contains(QStringLiteral("\r\nDisk full.\r\n")));
+        QCOMPARE(fixture.EditSaw, QByteArray("axb"));
+        QCOMPARE(fixture.Edit->GetText(), AnsiString("ab")); // the failed character is not taken
+    }
+};
+
+QTEST_MAIN(TestKeyPath)
+#include "tst_keypath.moc"
