@@ -1,6 +1,6 @@
 # Build helpers for programs written against the vcl class library.
 
-set(VCL_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedForm.cmake")
+set(VCL_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedResource.cmake")
 
 # vcl_add_form(<target> CLASS <form class> FILE <file.dfm>)
 # Compiles the form description into <target>, registered under the form
@@ -16,9 +16,26 @@ function(vcl_add_form target)
   add_custom_command(
     OUTPUT "${output}"
     COMMAND "${CMAKE_COMMAND}" "-DINPUT=${source}" "-DOUTPUT=${output}"
-            "-DCLASS=${ARG_CLASS}" "-DNAME=${name}" -P "${VCL_EMBED_SCRIPT}"
+            "-DKIND=form" "-DCLASS=${ARG_CLASS}" "-DNAME=${name}" -P "${VCL_EMBED_SCRIPT}"
     DEPENDS "${source}" "${VCL_EMBED_SCRIPT}"
     COMMENT "Embedding form description ${name} as ${ARG_CLASS}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${output}")
+endfunction()
+
+# vcl_add_icon(<target> FILE <picture>)
+# Compiles the picture (XPM or PNG) into <target> as its windows' icon.
+function(vcl_add_icon target)
+  cmake_parse_arguments(ARG "" "FILE" "" ${ARGN})
+  get_filename_component(source "${ARG_FILE}" ABSOLUTE)
+  get_filename_component(name "${ARG_FILE}" NAME)
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_icon.cpp")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" "-DINPUT=${source}" "-DOUTPUT=${output}" "-DKIND=icon" "-DNAME=${name}"
+            -P "${VCL_EMBED_SCRIPT}"
+    DEPENDS "${source}" "${VCL_EMBED_SCRIPT}"
+    COMMENT "Embedding icon ${name}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
 endfunction()

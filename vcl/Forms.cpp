@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
@@ -18,6 +20,30 @@
 namespace {
 
 TApplication TheApplication;
+
+struct TIconData
+{
+    const char *FileName = nullptr;
+    const unsigned char *Data = nullptr;
+    std::size_t Size = 0;
+};
+
+TIconData &ApplicationIcon()
+{
+    static TIconData icon;
+    return icon;
+}
+
+void SetApplicationIcon()
+{
+    const TIconData &icon = ApplicationIcon();
+    if (!icon.Data)
+        return;
+    QPixmap picture;
+    if (!picture.loadFromData(icon.Data, uint(icon.Size)))
+        throw Exception(AnsiString("the icon ") + icon.FileName + " is not a picture Qt can read");
+    QApplication::setWindowIcon(QIcon(picture));
+}
 
 // The top-level widget of a form.
 class TFormWidget : public Vcl::TControlWidget<QWidget>
@@ -329,6 +355,12 @@ void TForm::PlaceOnScreen()
     Widget()->move(area.x() + (area.width() - GetWidth()) / 2, area.y() + (area.height() - GetHeight()) / 2);
 }
 
+TApplicationIconRegistration::TApplicationIconRegistration(const char *FileName, const unsigned char *Data,
+                                                           std::size_t Size)
+{
+    ApplicationIcon() = {FileName, Data, Size};
+}
+
 TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication()
@@ -355,6 +387,11 @@ void TApplication::Initialize(int &argc, char **argv)
     }
     QApplication::setStyle(QStringLiteral("Windows"));
     QApplication::setPalette(QApplication::style()->standardPalette());
+    try {
+        SetApplicationIcon();
+    } catch (...) {
+        ReportStartFailure();
+    }
 }
 
 bool TApplication::AdoptForm(TForm *Form)

@@ -249,3 +249,11 @@ private:
 };
 
 extern TApplication *Application;
+
+// Made by the source that vcl_add_icon() compiles into a program: the
+// picture (XPM or PNG) that its windows show as their icon.
+class TApplicationIconRegistration
+{
+public:
+    TApplicationIconRegistration(const char *FileName, const unsigned char *Data, std::size_t Size);
+};

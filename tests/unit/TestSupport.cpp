@@ -68,6 +68,12 @@ void TBoxWatcher::Poll()
     FTimer.stop(); // nested boxes (a failure inside OnShown) are answered too
     if (OnShown)
         OnShown(box);
+    if (!box->isVisible()) { // OnShown closed it
+        Copied << QString();
+        Sizes.push_back(box->size());
+        FTimer.start();
+        return;
+    }
     QApplication::clipboard()->clear();
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
     QApplication::sendEvent(box, &copy);

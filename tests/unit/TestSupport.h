@@ -61,7 +61,7 @@ public:
     ~TBoxWatcher();
 
     std::function<void(QWidget *Box)> OnShown;
-    QStringList Copied;       // each box's clipboard text
+    QStringList Copied;       // each box's clipboard text (empty if OnShown closed it)
     std::vector<QSize> Sizes; // each box's size
     int Count() const { return int(Copied.size()); }
 
