@@ -1,19 +1,21 @@
-// Saves a picture of the whole X screen as PNG: the e2e tests keep one when
-// they fail, and the README's screenshots are made with it.
+// Saves a picture of the X screen, or of a rectangle of it, as PNG: the e2e
+// tests keep one when they fail, and the README's screenshots are made with it.
 
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: xshot <file.png>\n");
+    if (argc != 2 && argc != 6) {
+        std::fprintf(stderr, "usage: xshot <file.png> [<left> <top> <width> <height>]\n");
         return 2;
     }
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    const auto number = [&](int i) { return argc == 6 ? std::atoi(argv[i]) : (i < 4 ? 0 : -1); };
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, number(2), number(3), number(4), number(5));
     if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "xshot: cannot write %s\n", argv[1]);
         return 1;
