@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -208,6 +209,12 @@ private:
     QRect FScreen;
 };
 
+TShowMessageHandler &MessageHandler()
+{
+    static TShowMessageHandler handler;
+    return handler;
+}
+
 void RunBox(const AnsiString &Msg, const QString &Shown, bool StopIcon)
 {
     const QPointer<QWidget> focus = QApplication::focusWidget();
@@ -224,8 +231,18 @@ void RunBox(const AnsiString &Msg, const QString &Shown, bool StopIcon)
 
 } // namespace
 
+TShowMessageHandler SetShowMessageHandler(TShowMessageHandler Handler)
+{
+    return std::exchange(MessageHandler(), std::move(Handler));
+}
+
 void ShowMessage(const AnsiString &Msg)
 {
+    // A copy, so that the handler may replace itself while it runs.
+    if (const TShowMessageHandler handler = MessageHandler()) {
+        handler(Msg);
+        return;
+    }
     RunBox(Msg, Vcl::WithControlPictures(Vcl::ToUnicode(Msg), Vcl::TTabs::Keep), false);
 }
 

@@ -206,7 +206,7 @@ std::unique_ptr<TStrings> TMemo::CreateWidget()
 {
     auto *memo = new TMemoWidget(this);
     memo->setTabChangesFocus(true);
-    memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    memo->setWordWrapMode(QTextOption::WrapAnywhere);
     SetWidget(memo);
     return std::make_unique<TMemoStrings>(memo);
 }

@@ -17,12 +17,19 @@ void ShowAndActivate(TForm &Form)
     QVERIFY(QTest::qWaitForWindowActive(Form.Widget()));
 }
 
-void PressKey(int Key, Qt::KeyboardModifiers Modifiers, const QString &Text)
+QWidget *KeyTarget()
 {
     // A window that a closed box gave the focus back to becomes active
     // through the event loop, as it does under a real window system.
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() || QApplication::activeWindow(), 2000);
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    const auto hasTarget = [] { return QApplication::focusWidget() || QApplication::activeWindow(); };
+    if (!hasTarget() && !QTest::qWaitFor(hasTarget, 2000))
+        return nullptr;
+    return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+}
+
+void PressKey(int Key, Qt::KeyboardModifiers Modifiers, const QString &Text)
+{
+    QWidget *target = KeyTarget();
     QVERIFY2(target, "no window to send keys to");
     QKeyEvent press(QEvent::KeyPress, Key, Modifiers, Text);
     QApplication::sendEvent(target, &press);
@@ -51,9 +58,9 @@ void PressEnter()
     PressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
 }
 
-TBoxWatcher::TBoxWatcher()
+TBoxWatcher::TBoxWatcher(TReading Reading) : FReading(Reading)
 {
-    FTimer.setInterval(5);
+    FTimer.setInterval(Reading == ReadTexts ? 5 : 0);
     QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
     FTimer.start();
 }
@@ -74,10 +81,12 @@ void TBoxWatcher::Poll()
         FTimer.start();
         return;
     }
-    QApplication::clipboard()->clear();
-    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
-    QApplication::sendEvent(box, &copy);
-    Copied << QApplication::clipboard()->text();
+    if (FReading == ReadTexts) {
+        QApplication::clipboard()->clear();
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+        QApplication::sendEvent(box, &copy);
+    }
+    Copied << (FReading == ReadTexts ? QApplication::clipboard()->text() : QString());
     Sizes.push_back(box->size());
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(box, &enter);

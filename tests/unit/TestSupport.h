@@ -13,9 +13,16 @@
 #include <QKeyEvent>
 #include <QSize>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
+
+// How QCOMPARE prints an AnsiString: quoted, control characters escaped.
+inline char *toString(const AnsiString &Text)
+{
+    return QTest::toPrettyCString(Text.c_str(), qsizetype(Text.Length()));
+}
 
 // A form whose published table the test supplies.
 class TTestForm : public TForm
@@ -43,6 +50,10 @@ std::unique_ptr<TTestForm> BuildForm(const std::string &Text, std::function<void
 // Shows Form and waits until it is the active window.
 void ShowAndActivate(TForm &Form);
 
+// The widget that the next key goes to: the focus widget, or the active
+// window; waits for a window that a closed box gave the focus back to.
+QWidget *KeyTarget();
+
 // Sends a key press and release to the focus widget (or the active window),
 // with the key, modifiers and text that X11 gives for that key.
 void PressKey(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier, const QString &Text = {});
@@ -52,12 +63,13 @@ void TypeText(const QString &Text);
 void PressEnter();
 
 // Answers every modal box that opens while it lives: calls OnShown (if set)
-// while the box is open, reads the box's texts with Ctrl+C, then closes it
-// with Enter.
+// while the box is open, reads the box's texts with Ctrl+C (unless told not
+// to, for speed), then closes it with Enter.
 class TBoxWatcher
 {
 public:
-    TBoxWatcher();
+    enum TReading { ReadTexts, CloseOnly };
+    explicit TBoxWatcher(TReading Reading = ReadTexts);
     ~TBoxWatcher();
 
     std::function<void(QWidget *Box)> OnShown;
@@ -68,6 +80,7 @@ public:
 private:
     void Poll();
     QTimer FTimer;
+    TReading FReading;
 };
 
 // The clipboard block of a message box with this caption and text.
