@@ -1,6 +1,7 @@
 #include "vcl/Controls.h"
 
 #include "vcl/Forms.h"
+#include "vcl/InputMethods.h"
 #include "vcl/Widgets.h"
 
 #include <QGuiApplication>
@@ -62,6 +63,9 @@ void TFont::SetName(const AnsiString &Value)
 
 void TFont::SetHeight(int Value)
 {
+    if (Value < -MaxHeight || Value > MaxHeight)
+        throw Exception("Font height " + IntToStr(Value) + " is out of range (" + IntToStr(-MaxHeight) + ".." +
+                        IntToStr(MaxHeight) + ")");
     FHeight = Value;
     Changed();
 }
@@ -154,12 +158,27 @@ void TControl::SetParent(TWinControl *Value)
     FParent->UpdateTabChain();
 }
 
+namespace {
+
+void CheckRange(const char *Name, int Value, int Low, int High)
+{
+    if (Value < Low || Value > High)
+        throw Exception(AnsiString(Name) + " " + IntToStr(Value) + " is out of range (" + IntToStr(Low) + ".." +
+                        IntToStr(High) + ")");
+}
+
+} // namespace
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    CheckRange("Left", ALeft, -MaxCoordinate, MaxCoordinate);
+    CheckRange("Top", ATop, -MaxCoordinate, MaxCoordinate);
+    CheckRange("Width", AWidth, 0, MaxCoordinate);
+    CheckRange("Height", AHeight, 0, MaxCoordinate);
     FLeft = ALeft;
     FTop = ATop;
-    FWidth = std::max(0, AWidth);
-    FHeight = std::max(0, AHeight);
+    FWidth = AWidth;
+    FHeight = AHeight;
     ApplyBounds();
 }
 
@@ -365,8 +384,16 @@ bool TWinControl::DoKeyPress(char &Key)
 
 void TWinControl::FocusEntered(bool ByMouse)
 {
+    if (!FImeName.IsEmpty())
+        Vcl::InputMethodSwitch().Entered(Vcl::ToUnicode(FImeName));
     if (TForm *form = ParentForm(); form && form != this)
         form->ControlFocused(this, ByMouse);
+}
+
+void TWinControl::FocusLeft()
+{
+    if (!FImeName.IsEmpty())
+        Vcl::InputMethodSwitch().Left();
 }
 
 void TWinControl::DoEnter(bool) {}

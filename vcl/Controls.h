@@ -45,6 +45,10 @@ class TFont : public TObject
 public:
     const char *ClassName() const override { return "TFont"; }
 
+    // Heights beyond this many pixels are refused: no screen needs them,
+    // and the toolkit would draw glyphs of that size.
+    static constexpr int MaxHeight = 1000;
+
     AnsiString GetName() const { return FName; }
     void SetName(const AnsiString &Value);
     // Negative: the character height in pixels; positive: the cell height.
@@ -85,6 +89,10 @@ private:
 class TControl : public TComponent
 {
 public:
+    // Coordinates and sizes stay within this, so that no sum of them can
+    // overflow in the toolkit.
+    static constexpr int MaxCoordinate = 32767;
+
     explicit TControl(TComponent *AOwner);
     ~TControl() override;
     const char *ClassName() const override { return "TControl"; }
@@ -182,6 +190,12 @@ public:
     bool GetTabStop() const { return FTabStop; }
     void SetTabStop(bool Value);
 
+    // The input method that this control asks for while it has the focus
+    // (on systems with a double-byte ANSI code page); published by the
+    // controls that take text.
+    AnsiString GetImeName() const { return FImeName; }
+    void SetImeName(const AnsiString &Value) { FImeName = Value; }
+
     TProperty<&TWinControl::GetTabOrder, &TWinControl::SetTabOrder> TabOrder{this};
     TProperty<&TWinControl::GetTabStop, &TWinControl::SetTabStop> TabStop{this};
 
@@ -201,6 +215,8 @@ public:
     TKeyVerdict DeliverCharacters(const std::string &Characters);
     // The widget received the focus; ByMouse when a click brought it.
     void FocusEntered(bool ByMouse);
+    // The widget lost the focus.
+    void FocusLeft();
 
 protected:
     // The focus moved to this control from elsewhere on its form.
@@ -217,4 +233,5 @@ private:
     std::vector<TControl *> FControls;
     int FTabOrder = -1;
     bool FTabStop = false;
+    AnsiString FImeName;
 };

@@ -274,7 +274,7 @@ const TPropertyTable EditProperties = {
     {"AutoSelect", Bool(&TEdit::SetAutoSelect)},
     {"MaxLength", Int(&TEdit::SetMaxLength)},
     {"ReadOnly", Bool(&TEdit::SetReadOnly)},
-    {"ImeName", Ansi(&TEdit::SetImeName)},
+    {"ImeName", Ansi(&TWinControl::SetImeName)},
 };
 
 const TPropertyTable MemoProperties = {
@@ -291,7 +291,7 @@ const TPropertyTable MemoProperties = {
     {"WordWrap", Bool(&TMemo::SetWordWrap)},
     {"WantReturns", Bool(&TMemo::SetWantReturns)},
     {"ReadOnly", Bool(&TMemo::SetReadOnly)},
-    {"ImeName", Ansi(&TMemo::SetImeName)},
+    {"ImeName", Ansi(&TWinControl::SetImeName)},
 };
 
 const TPropertyTable FormProperties = {
@@ -357,9 +357,11 @@ public:
         for (const TFormObject &child : root.Children)
             CreateComponent(FForm, child);
         CheckFieldsFilled(root);
-        for (int i = 0; i < FForm.ComponentCount(); ++i)
-            FForm.Components(i)->Loaded();
-        FForm.Loaded();
+        At(root.Line, [&] {
+            for (int i = 0; i < FForm.ComponentCount(); ++i)
+                FForm.Components(i)->Loaded();
+            FForm.Loaded();
+        }, root.Name + ": ");
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -136,7 +137,8 @@ void TLabel::AdjustSize()
         return;
     const QLabel *label = LabelOf(this);
     const QFontMetrics metrics(label->font());
-    SetBounds(GetLeft(), GetTop(), metrics.horizontalAdvance(label->text()), metrics.height());
+    const auto fit = [](int Size) { return std::min(Size, MaxCoordinate); };
+    SetBounds(GetLeft(), GetTop(), fit(metrics.horizontalAdvance(label->text())), fit(metrics.height()));
 }
 
 TEdit::TEdit(TComponent *AOwner) : TWinControl(AOwner)

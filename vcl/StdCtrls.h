@@ -49,14 +49,12 @@ public:
     void SetMaxLength(int Value);
     bool GetReadOnly() const;
     void SetReadOnly(bool Value);
-    AnsiString GetImeName() const { return FImeName; }
-    void SetImeName(const AnsiString &Value) { FImeName = Value; }
 
     TProperty<&TEdit::GetText, &TEdit::SetText> Text{this};
     TProperty<&TEdit::GetAutoSelect, &TEdit::SetAutoSelect> AutoSelect{this};
     TProperty<&TEdit::GetMaxLength, &TEdit::SetMaxLength> MaxLength{this};
     TProperty<&TEdit::GetReadOnly, &TEdit::SetReadOnly> ReadOnly{this};
-    TProperty<&TEdit::GetImeName, &TEdit::SetImeName> ImeName{this};
+    TProperty<&TWinControl::GetImeName, &TWinControl::SetImeName> ImeName{this};
 
     void SelectAll();
     AnsiString GetSelText() const;
@@ -67,7 +65,6 @@ protected:
 private:
     bool FAutoSelect = true;
     int FMaxLength = 0;
-    AnsiString FImeName;
 };
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -87,14 +84,12 @@ public:
     void SetWantReturns(bool Value) { FWantReturns = Value; }
     bool GetReadOnly() const;
     void SetReadOnly(bool Value);
-    AnsiString GetImeName() const { return FImeName; }
-    void SetImeName(const AnsiString &Value) { FImeName = Value; }
 
     TProperty<&TMemo::GetScrollBars, &TMemo::SetScrollBars> ScrollBars{this};
     TProperty<&TMemo::GetWordWrap, &TMemo::SetWordWrap> WordWrap{this};
     TProperty<&TMemo::GetWantReturns, &TMemo::SetWantReturns> WantReturns{this};
     TProperty<&TMemo::GetReadOnly, &TMemo::SetReadOnly> ReadOnly{this};
-    TProperty<&TMemo::GetImeName, &TMemo::SetImeName> ImeName{this};
+    TProperty<&TWinControl::GetImeName, &TWinControl::SetImeName> ImeName{this};
 
 private:
     // Creates the memo's widget; gives the lines that live in it.
@@ -114,5 +109,4 @@ private:
     TScrollStyle FScrollBars = ssNone;
     bool FWordWrap = true;
     bool FWantReturns = true;
-    AnsiString FImeName;
 };

@@ -100,6 +100,12 @@ protected:
         Guarded(FControl, [&] { FControl->FocusEntered(Event->reason() == Qt::MouseFocusReason); });
     }
 
+    void focusOutEvent(QFocusEvent *Event) override
+    {
+        TBase::focusOutEvent(Event);
+        Guarded(FControl, [&] { FControl->FocusLeft(); });
+    }
+
 private:
     TWinControl *FControl;
 };

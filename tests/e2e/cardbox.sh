@@ -14,7 +14,7 @@ window=$(find_window "^RFID Keyboard Input Demo1 ")
 wait_for_active "$TITLE"
 assert_eq "outer rectangle" "517 184 599 387" "$(outer_geometry "$window")"
 assert_eq "taskbar name" 'WM_ICON_NAME(STRING) = "cardbox"' "$(xprop -id "$window" WM_ICON_NAME)"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (50 x 30)' || fail "the window has not the 50 by 30 icon"
+[ "$(xprop -id "$window" _NET_WM_ICON | grep -c 'Icon (50 x 30)')" -ge 1 ] || fail "the window has not the 50 by 30 icon"
 
 # A card: ten digits and Enter. The typed digits replace the selected text.
 xdotool type --delay 10 0123456789

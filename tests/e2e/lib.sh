@@ -13,7 +13,7 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL: $* (on display ${DISPLAY:-none})" >&2
     exit 1
 }
 
@@ -23,6 +23,8 @@ e2e_cleanup() {
         mkdir -p "$E2E_ARTIFACTS"
         "$XSHOT" "$E2E_ARTIFACTS/$E2E_NAME.png" >/dev/null 2>&1 &&
             echo "screenshot: $E2E_ARTIFACTS/$E2E_NAME.png" >&2 || true
+        echo "--- windows on $DISPLAY" >&2
+        xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 15 >&2 || true
         for log in "$E2E_WORK"/*.log; do
             [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
         done
@@ -59,8 +61,23 @@ start_x() {
     export DISPLAY=":$(cat "$display_file")"
     openbox >"$E2E_WORK/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
-    wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
-    wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || fail "openbox did not start"
+    # openbox announces itself before it manages windows, and a window
+    # mapped while it starts up can stay unmanaged: wait until a probe
+    # window mapped after that gets its frame.
+    local attempt probe
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        xmessage -title e2e-probe probe >/dev/null 2>&1 &
+        probe=$!
+        if wait_until 3 sh -c 'xprop -id "$(xdotool search --name "^e2e-probe\$" | head -n 1)" _NET_FRAME_EXTENTS |
+            grep -q ='; then
+            kill "$probe"
+            wait "$probe" 2>/dev/null || true
+            return 0
+        fi
+        kill "$probe"
+        wait "$probe" 2>/dev/null || true
+    done
+    fail "openbox does not manage windows"
 }
 
 # Starts Program (with its arguments) in the background; its output goes to

@@ -156,6 +156,14 @@ private slots:
         add("label holding a component",
             Minimal("  object Label1: TLabel\n    object Label2: TLabel\n    end\n  end\n"),
             "line 3: Label1 (TLabel) cannot hold components");
+        add("place out of range", Minimal("  object Label1: TLabel\n    Left = 2147483647\n  end\n"),
+            "line 3: Label1.Left: Left 2147483647 is out of range (-32767..32767)");
+        add("negative width", Minimal("  object Edit1: TEdit\n    Width = -1\n  end\n"),
+            "line 3: Edit1.Width: Width -1 is out of range (0..32767)");
+        add("font height out of range", Minimal("  Font.Height = -2147483648\n"),
+            "line 2: Form1.Font.Height: Font height -2147483648 is out of range (-1000..1000)");
+        add("scaling past the limits", Minimal("  Font.Height = -11\n  PixelsPerInch = 1\n"),
+            "line 1: Form1: Font height -1056 is out of range (-1000..1000)");
         add("zero text height", Minimal("  TextHeight = 0\n"),
             "line 2: Form1.TextHeight: TextHeight must be greater than 0, not 0");
         add("inherited form", "inherited Form1: TTestForm\nend\n",

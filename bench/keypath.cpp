@@ -1,0 +1,80 @@
+// The cost of one ordinary character on its way from a key event to the
+// program's key-press handler, in cardbox (the ID box) or, built with
+// BENCH_CARDWATCH, in cardwatch (the form itself).
+
+#include "BenchSupport.h"
+#include "TestKeyPressed.h"
+#include "vcl/KeyTranslation.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+// Where the keys go, and how an entry in progress is dropped so that every
+// character meets the same, UID-sized state.
+#ifdef BENCH_CARDWATCH
+TWinControl *Receiver(TForm1 &Form)
+{
+    return &Form;
+}
+void StartAfresh(TForm1 &)
+{
+    PendingEntry = "";
+}
+#else
+TWinControl *Receiver(TForm1 &Form)
+{
+    return Form.Edit_Input_ID;
+}
+void StartAfresh(TForm1 &Form)
+{
+    PendingEntry = "";
+    Form.Edit_Input_ID->Text = "";
+}
+#endif
+
+constexpr int EntryLength = 16;
+
+// From the Qt key event arriving at the widget until the widget has taken
+// the character: the library's key path, the handler, and Qt's own work.
+void KeyEventThroughTheWidget(benchmark::State &State)
+{
+    auto form = ShowForm<TForm1>();
+    QWidget *widget = Receiver(*form)->Widget();
+    int typed = 0;
+    for (auto _ : State) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+        QApplication::sendEvent(widget, &key);
+        if (++typed == EntryLength) {
+            State.PauseTiming();
+            StartAfresh(*form);
+            typed = 0;
+            State.ResumeTiming();
+        }
+    }
+    State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(KeyEventThroughTheWidget);
+
+// From the key event to the handler's return: translation, key preview,
+// OnKeyPress; without the widget taking the character afterwards.
+void KeyEventToHandlerReturn(benchmark::State &State)
+{
+    auto form = ShowForm<TForm1>();
+    TWinControl *receiver = Receiver(*form);
+    const QKeyEvent key(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    int typed = 0;
+    for (auto _ : State) {
+        benchmark::DoNotOptimize(receiver->DeliverCharacters(Vcl::TranslateKey(key)));
+        if (++typed == EntryLength) {
+            PendingEntry = "";
+            typed = 0;
+        }
+    }
+    State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(KeyEventToHandlerReturn);
+
+} // namespace
+
+VCL_BENCHMARK_MAIN()

@@ -1,0 +1,148 @@
+// Input-method switching for ImeName, against stand-ins for fcitx5 and IBus
+// on private D-Bus daemons: which switches are asked for when a control
+// receives the focus and when it loses it.
+
+#include "vcl/InputMethods.h"
+
+#include <QDBusMessage>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+// A private D-Bus daemon, and a stand-in framework served on it.
+class TPrivateBus
+{
+public:
+    TPrivateBus()
+    {
+        FDaemon.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (FDaemon.waitForReadyRead(10000))
+            Address = QString::fromUtf8(FDaemon.readLine()).trimmed();
+        static int count = 0;
+        FName = QStringLiteral("test-bus-%1").arg(++count);
+    }
+
+    ~TPrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(FName);
+        FFake.kill();
+        FFake.waitForFinished();
+        FDaemon.kill();
+        FDaemon.waitForFinished();
+    }
+
+    bool Serve(const QStringList &Arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), Address);
+        FFake.setProcessEnvironment(environment);
+        FFake.start(QStringLiteral(FAKE_INPUTMETHODS), Arguments);
+        return FFake.waitForReadyRead(10000) && FFake.readLine().trimmed() == "ready";
+    }
+
+    QDBusConnection Bus() const { return QDBusConnection::connectToBus(Address, FName); }
+
+    // The switches the stand-in was asked to make.
+    QStringList Calls() const
+    {
+        const QDBusMessage call = QDBusMessage::createMethodCall(
+            FFake.arguments().value(0) == QLatin1String("ibus") ? QStringLiteral("org.freedesktop.IBus")
+                                                                 : QStringLiteral("org.fcitx.Fcitx5"),
+            QStringLiteral("/fake"), QStringLiteral("test.Fake"), QStringLiteral("Calls"));
+        const QDBusMessage reply = Bus().call(call, QDBus::Block, 5000);
+        return reply.arguments().value(0).toStringList();
+    }
+
+    QString Address;
+
+private:
+    QProcess FDaemon;
+    QProcess FFake;
+    QString FName;
+};
+
+const QString Keyboard = QStringLiteral("keyboard-us=Keyboard - English (US)");
+const QString Sogou = QStringLiteral("sogoupinyin=中文 (简体) - 搜狗拼音输入法");
+const QString ImeName = QStringLiteral("中文 (简体) - 搜狗拼音输入法");
+
+} // namespace
+
+class TestInputMethods : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void switchesOnFocus_data()
+    {
+        QTest::addColumn<QString>("framework"); // fcitx5, ibus, or none
+        QTest::addColumn<bool>("doubleByte");
+        QTest::addColumn<QString>("startup");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("imeName");
+        QTest::addColumn<QStringList>("onFocus");
+        QTest::addColumn<QStringList>("afterFocus");
+
+        const QString fcitx = QStringLiteral("SetCurrentIM ");
+        const QString ibus = QStringLiteral("SetGlobalEngine ");
+        QTest::newRow("fcitx5: match") << "fcitx5" << true << "keyboard-us" << QStringList{Keyboard, Sogou} << ImeName
+                                       << QStringList{fcitx + "sogoupinyin"} << QStringList{fcitx + "keyboard-us"};
+        QTest::newRow("fcitx5: letter case ignored")
+            << "fcitx5" << true << "keyboard-us" << QStringList{Keyboard, "pinyin=Pinyin"} << "PINYIN"
+            << QStringList{fcitx + "pinyin"} << QStringList{fcitx + "keyboard-us"};
+        QTest::newRow("fcitx5: no match means the start-up one")
+            << "fcitx5" << true << "keyboard-us" << QStringList{Keyboard, Sogou} << "Wubi"
+            << QStringList{fcitx + "keyboard-us"} << QStringList{fcitx + "keyboard-us"};
+        QTest::newRow("fcitx5: same as at start") << "fcitx5" << true << "sogoupinyin" << QStringList{Keyboard, Sogou}
+                                                  << ImeName << QStringList() << QStringList();
+        QTest::newRow("fcitx5: none installed")
+            << "fcitx5" << true << "" << QStringList() << ImeName << QStringList() << QStringList();
+        QTest::newRow("IBus: match") << "ibus" << true << "xkb:us::eng"
+                                     << QStringList{"xkb:us::eng=English (US)", "libpinyin=" + ImeName} << ImeName
+                                     << QStringList{ibus + "libpinyin"} << QStringList{ibus + "xkb:us::eng"};
+        QTest::newRow("no framework") << "none" << true << "" << QStringList() << ImeName << QStringList()
+                                      << QStringList();
+        QTest::newRow("UTF-8 code page") << "fcitx5" << false << "keyboard-us" << QStringList{Keyboard, Sogou}
+                                         << ImeName << QStringList() << QStringList();
+    }
+
+    void switchesOnFocus()
+    {
+        QFETCH(QString, framework);
+        QFETCH(bool, doubleByte);
+        QFETCH(QString, startup);
+        QFETCH(QStringList, installed);
+        QFETCH(QString, imeName);
+        QFETCH(QStringList, onFocus);
+        QFETCH(QStringList, afterFocus);
+
+        TPrivateBus bus;
+        QVERIFY2(!bus.Address.isEmpty(), "dbus-daemon did not start");
+        if (framework != QLatin1String("none"))
+            QVERIFY(bus.Serve(QStringList{framework, startup} + installed));
+        Vcl::TInputMethodSwitch inputMethods(doubleByte,
+                                             doubleByte ? Vcl::TInputMethodFramework::Find(bus.Bus()) : nullptr);
+        inputMethods.Entered(imeName);
+        if (framework != QLatin1String("none"))
+            QCOMPARE(bus.Calls(), onFocus);
+        inputMethods.Left();
+        if (framework != QLatin1String("none"))
+            QCOMPARE(bus.Calls(), onFocus + afterFocus);
+    }
+
+    void findsIBusOnItsOwnBus()
+    {
+        TPrivateBus session;
+        TPrivateBus ibus;
+        QVERIFY(ibus.Serve({QStringLiteral("ibus"), QStringLiteral("xkb:us::eng"), "libpinyin=" + ImeName}));
+        qputenv("IBUS_ADDRESS", ibus.Address.toUtf8());
+        Vcl::TInputMethodSwitch inputMethods(true, Vcl::TInputMethodFramework::Find(session.Bus()));
+        qunsetenv("IBUS_ADDRESS");
+        inputMethods.Entered(ImeName);
+        QCOMPARE(ibus.Calls(), QStringList{QStringLiteral("SetGlobalEngine libpinyin")});
+    }
+};
+
+QTEST_MAIN(TestInputMethods)
+#include "tst_inputmethods.moc"
