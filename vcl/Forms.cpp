@@ -381,6 +381,13 @@ void TApplication::Initialize(int &argc, char **argv)
             FExitCode = 1;
             return;
         }
+        const Vcl::TPlatformChoice platform =
+            Vcl::ChoosePlatform(std::getenv("QT_QPA_PLATFORM") != nullptr, std::getenv("WAYLAND_DISPLAY") != nullptr,
+                                std::getenv("DISPLAY") != nullptr);
+        if (platform.Platform)
+            qputenv("QT_QPA_PLATFORM", platform.Platform);
+        if (platform.Note)
+            std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), platform.Note);
         // Forms are laid out in pixels and scaled by the library itself.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         FQtApplication = std::make_unique<QApplication>(argc, argv);

@@ -8,6 +8,16 @@
 
 namespace Vcl {
 
+TPlatformChoice ChoosePlatform(bool QtPlatformSet, bool WaylandDisplay, bool X11Display)
+{
+    if (QtPlatformSet || !WaylandDisplay)
+        return {};
+    if (X11Display)
+        return {"xcb", nullptr};
+    return {"wayland", "no XWayland in this session: running as a Wayland client, so the window opens where the "
+                       "compositor puts it and messages are not centred on the screen"};
+}
+
 void SetIconName(QWidget *Window, const QString &Name)
 {
     Window->setWindowIconText(Name); // Qt sets _NET_WM_ICON_NAME from it

@@ -2,6 +2,7 @@
 // reported without ending the program.
 
 #include "TestSupport.h"
+#include "vcl/Platform.h"
 
 #include <QTest>
 #include <stdexcept>
@@ -33,6 +34,31 @@ private slots:
         QFETCH(QString, title);
         const QByteArray name = argv0.toUtf8();
         QCOMPARE(QString::fromStdString(TApplication::TitleFromProgramName(name.constData()).Bytes()), title);
+    }
+
+    void prefersXWaylandInAWaylandSession_data()
+    {
+        QTest::addColumn<bool>("qtPlatformSet");
+        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<bool>("x11");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("note");
+        QTest::newRow("X11 session") << false << false << true << "" << false;
+        QTest::newRow("Wayland with XWayland") << false << true << true << "xcb" << false;
+        QTest::newRow("Wayland alone") << false << true << false << "wayland" << true;
+        QTest::newRow("the user's choice stands") << true << true << true << "" << false;
+    }
+
+    void prefersXWaylandInAWaylandSession()
+    {
+        QFETCH(bool, qtPlatformSet);
+        QFETCH(bool, wayland);
+        QFETCH(bool, x11);
+        QFETCH(QString, platform);
+        QFETCH(bool, note);
+        const Vcl::TPlatformChoice choice = Vcl::ChoosePlatform(qtPlatformSet, wayland, x11);
+        QCOMPARE(QString::fromLatin1(choice.Platform), platform);
+        QCOMPARE(choice.Note != nullptr, note);
     }
 
     void failureMessageGetsAFullStopAfterLaterCharacters_data()
