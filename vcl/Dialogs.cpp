@@ -28,7 +28,8 @@ struct TDialogMetrics
 {
     explicit TDialogMetrics(const QFontMetrics &Metrics)
     {
-        const int average = Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+        const int average =
+            Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
         const int height = Metrics.height();
         HorzMargin = MulDiv(8, average, 4);
         VertMargin = MulDiv(8, height, 8);

@@ -1,6 +1,5 @@
 #include "vcl/FormParser.h"
 
-
 namespace Vcl {
 namespace {
 

@@ -122,9 +122,10 @@ template <class E> TSet<E> AsSet(const TFormValue &Value, const std::vector<TNam
 }
 
 const std::vector<TNamed<TColor>> ColorNames = {
-    {"clBtnFace", clBtnFace}, {"clWindow", clWindow}, {"clWindowText", clWindowText}, {"clBtnText", clBtnText},
-    {"clBlack", clBlack},     {"clMaroon", clMaroon}, {"clGreen", clGreen},           {"clNavy", clNavy},
-    {"clGray", clGray},       {"clSilver", clSilver}, {"clRed", clRed},               {"clBlue", clBlue},
+    {"clBtnFace", clBtnFace}, {"clWindow", clWindow}, {"clWindowText", clWindowText},
+    {"clBtnText", clBtnText}, {"clBlack", clBlack},   {"clMaroon", clMaroon},
+    {"clGreen", clGreen},     {"clNavy", clNavy},     {"clGray", clGray},
+    {"clSilver", clSilver},   {"clRed", clRed},       {"clBlue", clBlue},
     {"clWhite", clWhite}};
 
 TColor AsColor(const TFormValue &Value)
@@ -145,8 +146,8 @@ const std::vector<TNamed<TScrollStyle>> ScrollStyleNames = {
     {"ssNone", ssNone}, {"ssHorizontal", ssHorizontal}, {"ssVertical", ssVertical}, {"ssBoth", ssBoth}};
 
 const std::vector<TNamed<TFormBorderStyle>> BorderStyleNames = {
-    {"bsNone", bsNone},           {"bsSingle", bsSingle},          {"bsSizeable", bsSizeable},
-    {"bsDialog", bsDialog},       {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
+    {"bsNone", bsNone},     {"bsSingle", bsSingle},         {"bsSizeable", bsSizeable},
+    {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
 
 const std::vector<TNamed<TBorderIcon>> BorderIconNames = {
     {"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize}, {"biMaximize", biMaximize}, {"biHelp", biHelp}};
@@ -154,10 +155,14 @@ const std::vector<TNamed<TBorderIcon>> BorderIconNames = {
 const std::vector<TNamed<TWindowState>> WindowStateNames = {
     {"wsNormal", wsNormal}, {"wsMinimized", wsMinimized}, {"wsMaximized", wsMaximized}};
 
-const std::vector<TNamed<TPosition>> PositionNames = {
-    {"poDesigned", poDesigned},       {"poDefault", poDefault},           {"poDefaultPosOnly", poDefaultPosOnly},
-    {"poDefaultSizeOnly", poDefaultSizeOnly}, {"poScreenCenter", poScreenCenter}, {"poDesktopCenter", poDesktopCenter},
-    {"poMainFormCenter", poMainFormCenter},   {"poOwnerFormCenter", poOwnerFormCenter}};
+const std::vector<TNamed<TPosition>> PositionNames = {{"poDesigned", poDesigned},
+                                                      {"poDefault", poDefault},
+                                                      {"poDefaultPosOnly", poDefaultPosOnly},
+                                                      {"poDefaultSizeOnly", poDefaultSizeOnly},
+                                                      {"poScreenCenter", poScreenCenter},
+                                                      {"poDesktopCenter", poDesktopCenter},
+                                                      {"poMainFormCenter", poMainFormCenter},
+                                                      {"poOwnerFormCenter", poOwnerFormCenter}};
 
 template <class C, class T> TSetter Int(void (C::*Apply)(T))
 {
@@ -270,10 +275,8 @@ const TPropertyTable LabelProperties = {
 };
 
 const TPropertyTable EditProperties = {
-    {"Text", UnicodeText(&TEdit::SetTextText)},
-    {"AutoSelect", Bool(&TEdit::SetAutoSelect)},
-    {"MaxLength", Int(&TEdit::SetMaxLength)},
-    {"ReadOnly", Bool(&TEdit::SetReadOnly)},
+    {"Text", UnicodeText(&TEdit::SetTextText)},  {"AutoSelect", Bool(&TEdit::SetAutoSelect)},
+    {"MaxLength", Int(&TEdit::SetMaxLength)},    {"ReadOnly", Bool(&TEdit::SetReadOnly)},
     {"ImeName", Ansi(&TWinControl::SetImeName)},
 };
 
@@ -339,8 +342,7 @@ class TFormBuilder
 public:
     TFormBuilder(TForm &Form, TPublisher &Publisher, std::string SourceName)
         : FForm(Form), FPublisher(Publisher), FSourceName(std::move(SourceName))
-    {
-    }
+    {}
 
     void Build(const std::string &Text)
     {
@@ -357,11 +359,8 @@ public:
         for (const TFormObject &child : root.Children)
             CreateComponent(FForm, child);
         CheckFieldsFilled(root);
-        At(root.Line, [&] {
-            for (int i = 0; i < FForm.ComponentCount(); ++i)
-                FForm.Components(i)->Loaded();
-            FForm.Loaded();
-        }, root.Name + ": ");
+        At(
+            root.Line, [&] { CallLoaded(); }, root.Name + ": ");
     }
 
 private:
@@ -392,8 +391,8 @@ private:
         if (!field)
             return;
         if (!field->Assign(&Component))
-            Fail(Object.Line, "the field " + field->Name + " of " + FForm.ClassName() + " cannot hold a " +
-                                  Object.ClassName);
+            Fail(Object.Line,
+                 "the field " + field->Name + " of " + FForm.ClassName() + " cannot hold a " + Object.ClassName);
         field->Filled = true;
     }
 
@@ -403,10 +402,11 @@ private:
         for (const TFormProperty &property : Object.Properties) {
             const TPropertyEntry *entry = FindProperty(Tables, property.Name);
             if (!entry)
-                Fail(property.Line, "unknown property " + property.Name + " of " + Object.Name + " (" +
-                                        Object.ClassName + ")");
-            At(property.Line, [&] { entry->Set(Component, property.Value, FPublisher); },
-               Object.Name + "." + property.Name + ": ");
+                Fail(property.Line,
+                     "unknown property " + property.Name + " of " + Object.Name + " (" + Object.ClassName + ")");
+            At(
+                property.Line, [&] { entry->Set(Component, property.Value, FPublisher); },
+                Object.Name + "." + property.Name + ": ");
         }
     }
 
@@ -418,6 +418,15 @@ private:
                 if (SameText(entry.Name, Name.c_str()))
                     return &entry;
         return nullptr;
+    }
+
+    // Every component, then the form, learns that reading is done (the form
+    // then scales itself to the screen).
+    void CallLoaded()
+    {
+        for (int i = 0; i < FForm.ComponentCount(); ++i)
+            FForm.Components(i)->Loaded();
+        FForm.Loaded();
     }
 
     void CheckFieldsFilled(const TFormObject &Root)

@@ -102,10 +102,9 @@ void ScaleControls(TWinControl &Parent, int Numerator, int Denominator)
 {
     for (int i = 0; i < Parent.ControlCount(); ++i) {
         TControl *control = Parent.Controls(i);
-        control->SetBounds(MulDiv(control->GetLeft(), Numerator, Denominator),
-                           MulDiv(control->GetTop(), Numerator, Denominator),
-                           MulDiv(control->GetWidth(), Numerator, Denominator),
-                           MulDiv(control->GetHeight(), Numerator, Denominator));
+        control->SetBounds(
+            MulDiv(control->GetLeft(), Numerator, Denominator), MulDiv(control->GetTop(), Numerator, Denominator),
+            MulDiv(control->GetWidth(), Numerator, Denominator), MulDiv(control->GetHeight(), Numerator, Denominator));
         if (auto *windowed = dynamic_cast<TWinControl *>(control))
             ScaleControls(*windowed, Numerator, Denominator);
     }
@@ -374,7 +373,8 @@ void TApplication::Initialize(int &argc, char **argv)
     FTitle = TitleFromProgramName(argc > 0 ? argv[0] : "");
     AnsiCodePage(); // fixes the locale's character set before Qt starts
     if (!QCoreApplication::instance()) {
-        const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+        const bool hasDisplay =
+            std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
         if (!hasDisplay) {
             std::fprintf(stderr, "%s: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
                          FTitle.c_str());

@@ -109,8 +109,8 @@ public:
 
     void Select(const QString &Id) override
     {
-        Call(FBus, QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
-             QString::fromLatin1(Service), QStringLiteral("SetGlobalEngine"), {Id});
+        Call(FBus, QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"), QString::fromLatin1(Service),
+             QStringLiteral("SetGlobalEngine"), {Id});
     }
 
 private:
@@ -187,8 +187,7 @@ std::unique_ptr<TInputMethodFramework> TInputMethodFramework::Find(const QDBusCo
 
 TInputMethodSwitch::TInputMethodSwitch(bool DoubleByteCodePage, std::unique_ptr<TInputMethodFramework> Framework)
     : FDoubleByte(DoubleByteCodePage), FFramework(std::move(Framework))
-{
-}
+{}
 
 bool TInputMethodSwitch::Start()
 {

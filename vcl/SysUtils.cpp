@@ -85,10 +85,9 @@ const char *AnsiCodePage()
 
 bool AnsiCodePageIsDoubleByte()
 {
-    static const char *const doubleByte[] = {"GBK",    "GB2312", "GB18030", "BIG5",    "BIG5-HKSCS",
-                                             "SJIS",   "SHIFT_JIS", "CP932", "CP936",  "CP949",
-                                             "CP950",  "EUC-KR", "EUC-JP",  "EUC-CN", "EUC-TW",
-                                             "UHC",    "JOHAB"};
+    static const char *const doubleByte[] = {"GBK",       "GB2312", "GB18030", "BIG5",  "BIG5-HKSCS", "SJIS",
+                                             "SHIFT_JIS", "CP932",  "CP936",   "CP949", "CP950",      "EUC-KR",
+                                             "EUC-JP",    "EUC-CN", "EUC-TW",  "UHC",   "JOHAB"};
     const char *page = AnsiCodePage();
     for (const char *name : doubleByte)
         if (strcasecmp(page, name) == 0)

@@ -63,8 +63,7 @@ protected:
             break;
         case TKeyVerdict::Replace: {
             QKeyEvent replacement(Event->type(), Event->key(), Event->modifiers(),
-                                  ToUnicode(AnsiString(verdict.Characters)), Event->isAutoRepeat(),
-                                  Event->count());
+                                  ToUnicode(AnsiString(verdict.Characters)), Event->isAutoRepeat(), Event->count());
             TakeKeyEvent(&replacement);
             Event->setAccepted(replacement.isAccepted());
             break;

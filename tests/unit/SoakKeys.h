@@ -28,7 +28,8 @@ public:
             return Printable();
         if (kind < 65) {
             const int letter = Pick(26); // Ctrl+M among them
-            return {Qt::Key_A + letter, Qt::ControlModifier, QString(QChar(letter + 1)), QByteArray(1, char(letter + 1))};
+            return {Qt::Key_A + letter, Qt::ControlModifier, QString(QChar(letter + 1)),
+                    QByteArray(1, char(letter + 1))};
         }
         if (kind < 68)
             return {Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"), "\b"};
@@ -56,8 +57,8 @@ private:
 
     TSoakKey Printable()
     {
-        static const QString printable =
-            QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ !\"#$%&'()*+,-./:;<=>?@[]^_`{|}~");
+        static const QString printable = QStringLiteral(
+            "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ !\"#$%&'()*+,-./:;<=>?@[]^_`{|}~");
         const QChar c = printable.at(Pick(int(printable.size())));
         const char16_t code = c.unicode();
         TSoakKey key{int(code), Qt::NoModifier, QString(c), QByteArray(1, char(code))};

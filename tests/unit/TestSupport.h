@@ -30,8 +30,7 @@ class TTestForm : public TForm
 public:
     explicit TTestForm(std::function<void(TPublisher &)> PublishTable = {})
         : TForm(nullptr, "TTestForm"), FPublish(std::move(PublishTable))
-    {
-    }
+    {}
 
 protected:
     void Publish(TPublisher &p) override
@@ -49,6 +48,18 @@ std::unique_ptr<TTestForm> BuildForm(const std::string &Text, std::function<void
 
 // Shows Form and waits until it is the active window.
 void ShowAndActivate(TForm &Form);
+
+// Starts a program's form as its main does: the title from the program's
+// name, the form built from its compiled-in description into Global, shown
+// and active. The caller resets the form unit's module state first.
+template <class TFormClass> std::unique_ptr<TFormClass> OpenProgramForm(const char *ProgramName, TFormClass *&Global)
+{
+    Application->SetTitle(ProgramName);
+    std::unique_ptr<TFormClass> form(CreateFormFromDescription<TFormClass>(nullptr));
+    Global = form.get();
+    ShowAndActivate(*form);
+    return form;
+}
 
 // The widget that the next key goes to: the focus widget, or the active
 // window; waits for a window that a closed box gave the focus back to.

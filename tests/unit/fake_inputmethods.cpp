@@ -9,9 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
-#include <QDBusMetaType>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QStringList>
@@ -56,8 +56,7 @@ class TFake : public QDBusVirtualObject
 public:
     TFake(bool IBus, QString Current, QList<TMethod> Methods)
         : FIBus(IBus), FCurrent(std::move(Current)), FMethods(std::move(Methods))
-    {
-    }
+    {}
 
     QString introspect(const QString &) const override { return {}; }
 

@@ -18,6 +18,7 @@ private slots:
     {
         QTest::addColumn<QString>("argv0");
         QTest::addColumn<QString>("title");
+        // clang-format off
         QTest::newRow("plain") << "cardbox" << "cardbox";
         QTest::newRow("with folder") << "/usr/local/bin/cardbox" << "cardbox";
         QTest::newRow("upper case with extension") << "CARDBOX.EXE" << "Cardbox";
@@ -26,6 +27,7 @@ private slots:
         QTest::newRow("non-ASCII") << "ÉCOLE.exe" << "École";
         QTest::newRow("one character") << "X" << "X";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
 
     void titleComesFromTheProgramName()
@@ -65,6 +67,7 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
+        // clang-format off
         QTest::newRow("letter") << "Disk full" << "Disk full.";
         QTest::newRow("full stop already") << "Disk full." << "Disk full.";
         QTest::newRow("question mark") << "Why?" << "Why?.";
@@ -72,6 +75,7 @@ private slots:
         QTest::newRow("hyphen") << "a-" << "a-";
         QTest::newRow("non-ASCII last") << "错误" << "错误.";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
 
     void failureMessageGetsAFullStopAfterLaterCharacters()
@@ -79,9 +83,8 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, shown);
         TBoxWatcher boxes;
-        const bool succeeded = Application->CallHandler(nullptr, [&] {
-            throw Exception(AnsiString(message.toStdString()));
-        });
+        const bool succeeded =
+            Application->CallHandler(nullptr, [&] { throw Exception(AnsiString(message.toStdString())); });
         QVERIFY(!succeeded);
         QCOMPARE(boxes.Copied, QStringList(BoxText(QStringLiteral("Cardbox"), shown)));
     }

@@ -4,8 +4,8 @@
 #include "TestKeyPressed.h"
 #include "TestSupport.h"
 
-#include <QLabel>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -34,12 +34,9 @@ class TestCardbox : public QObject
 private slots:
     void init()
     {
-        Application->SetTitle("cardbox");
         PendingEntry = "";
         EntryCount = 0;
-        FForm.reset(CreateFormFromDescription<TForm1>(nullptr));
-        Form1 = FForm.get();
-        ShowAndActivate(*FForm);
+        FForm = OpenProgramForm("cardbox", Form1);
     }
 
     void cleanup()

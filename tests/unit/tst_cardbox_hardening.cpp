@@ -19,12 +19,9 @@ class TestCardboxHardening : public QObject
 private slots:
     void init()
     {
-        Application->SetTitle("cardbox");
         PendingEntry = "";
         EntryCount = 0;
-        FForm.reset(CreateFormFromDescription<TForm1>(nullptr));
-        Form1 = FForm.get();
-        ShowAndActivate(*FForm);
+        FForm = OpenProgramForm("cardbox", Form1);
     }
 
     void cleanup()
@@ -95,7 +92,8 @@ private slots:
         SetShowMessageHandler(previous);
 
         // Reported by the default handler; the steps after the message did not run.
-        QCOMPARE(boxes.Copied, QStringList(BoxText(QStringLiteral("cardbox"), QStringLiteral("Out of system resources."))));
+        QCOMPARE(boxes.Copied,
+                 QStringList(BoxText(QStringLiteral("cardbox"), QStringLiteral("Out of system resources."))));
         QCOMPARE(PendingEntry, AnsiString("741\r"));
         QCOMPARE(EntryCount, 1);
         QCOMPARE(FForm->Edit_Input_ID->GetText(), AnsiString("741\r"));

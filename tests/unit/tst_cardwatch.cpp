@@ -22,11 +22,8 @@ class TestCardwatch : public QObject
 private slots:
     void init()
     {
-        Application->SetTitle("cardwatch");
         PendingEntry = "";
-        FForm.reset(CreateFormFromDescription<TForm1>(nullptr));
-        Form1 = FForm.get();
-        ShowAndActivate(*FForm);
+        FForm = OpenProgramForm("cardwatch", Form1);
     }
 
     void cleanup()
@@ -41,8 +38,9 @@ private slots:
         QTest::addColumn<QRect>("bounds");
         QTest::addColumn<QString>("text");
         QTest::newRow("Label1") << "Label1" << QRect(176, 40, 273, 13) << "后台键盘响应接收卡号输入演示程序";
-        QTest::newRow("Label2") << "Label2" << QRect(48, 120, 521, 13)
-                                << "或者手动在键盘任意字符或数字敲击若干位后会以回车键结束，您将会看到刚才输入的全部字符";
+        QTest::newRow("Label2")
+            << "Label2" << QRect(48, 120, 521, 13)
+            << "或者手动在键盘任意字符或数字敲击若干位后会以回车键结束，您将会看到刚才输入的全部字符";
         QTest::newRow("Label4") << "Label4" << QRect(136, 192, 334, 13)
                                 << "The UID will input by emulating keyboard and end with Enter key.";
         QTest::newRow("Label3") << "Label3" << QRect(136, 96, 377, 13)

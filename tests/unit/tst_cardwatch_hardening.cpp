@@ -18,11 +18,8 @@ class TestCardwatchHardening : public QObject
 private slots:
     void init()
     {
-        Application->SetTitle("cardwatch");
         PendingEntry = "";
-        FForm.reset(CreateFormFromDescription<TForm1>(nullptr));
-        Form1 = FForm.get();
-        ShowAndActivate(*FForm);
+        FForm = OpenProgramForm("cardwatch", Form1);
     }
 
     void cleanup()
@@ -80,7 +77,8 @@ private slots:
         TypeText(QStringLiteral("741"));
         PressEnter();
         SetShowMessageHandler(previous);
-        QCOMPARE(boxes.Copied, QStringList(BoxText(QStringLiteral("cardwatch"), QStringLiteral("Out of system resources."))));
+        QCOMPARE(boxes.Copied,
+                 QStringList(BoxText(QStringLiteral("cardwatch"), QStringLiteral("Out of system resources."))));
         QCOMPARE(PendingEntry, AnsiString("741\r"));
 
         TypeText(QStringLiteral("5"));

@@ -144,7 +144,8 @@ private slots:
         add("dangling plus", Minimal("  Caption = 'abc' +\n  Left = 1\n"), "line 3: expected a string after '+'");
         add("number out of range", Minimal("  Left = 2147483648\n"), "line 2: number out of range");
         add("fraction", Minimal("  Left = 1.5\n"), "line 2: only whole numbers are supported");
-        add("surrogate code", Minimal("  Caption = #55296\n"), "line 2: character code 55296 is half of a surrogate pair");
+        add("surrogate code", Minimal("  Caption = #55296\n"),
+            "line 2: character code 55296 is half of a surrogate pair");
         add("code out of range", Minimal("  Caption = #1114112\n"), "line 2: character code out of range");
         add("binary data", Minimal("  Icon.Data = {\n    0000}\n"), "line 2: binary property data is not supported");
         add("collection", Minimal("  Items = <>\n"), "line 2: collections are not supported");
@@ -193,9 +194,10 @@ private slots:
     {
         QTest::addColumn<QString>("component");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no such component") << "" << "the published field Edit1 of TTestForm has no component of that name";
-        QTest::newRow("component of another class")
-            << "  object Edit1: TLabel\n  end\n" << "line 2: the field Edit1 of TTestForm cannot hold a TLabel";
+        QTest::newRow("no such component") << ""
+                                           << "the published field Edit1 of TTestForm has no component of that name";
+        QTest::newRow("component of another class") << "  object Edit1: TLabel\n  end\n"
+                                                    << "line 2: the field Edit1 of TTestForm cannot hold a TLabel";
     }
 
     void reportsFieldsThatDoNotResolve()

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 
 namespace {
 
@@ -192,9 +192,8 @@ private slots:
 
         f.Form->ScaleForDpi(144);
         QCOMPARE(f.Form->Font->GetHeight(), -17);
-        QCOMPARE(f.Edit->Widget()->geometry(),
-                 QRect(MulDiv(48, textHeight, 13), MulDiv(64, textHeight, 13), MulDiv(97, textHeight, 13),
-                       MulDiv(21, textHeight, 13)));
+        QCOMPARE(f.Edit->Widget()->geometry(), QRect(MulDiv(48, textHeight, 13), MulDiv(64, textHeight, 13),
+                                                     MulDiv(97, textHeight, 13), MulDiv(21, textHeight, 13)));
         QCOMPARE(f.Form->GetWidth(), 400); // the window's outer size stays
         QCOMPARE(f.Form->GetHeight(), 300);
         QCOMPARE(f.SizedLabel->GetHeight(), textHeight);

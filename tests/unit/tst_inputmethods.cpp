@@ -49,7 +49,7 @@ public:
     {
         const QDBusMessage call = QDBusMessage::createMethodCall(
             FFake.arguments().value(0) == QLatin1String("ibus") ? QStringLiteral("org.freedesktop.IBus")
-                                                                 : QStringLiteral("org.fcitx.Fcitx5"),
+                                                                : QStringLiteral("org.fcitx.Fcitx5"),
             QStringLiteral("/fake"), QStringLiteral("test.Fake"), QStringLiteral("Calls"));
         const QDBusMessage reply = Bus().call(call, QDBus::Block, 5000);
         return reply.arguments().value(0).toStringList();

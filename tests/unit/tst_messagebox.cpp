@@ -74,9 +74,8 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, text);
         QFETCH(bool, closes);
-        const bool closed = ShowAndAnswer("hello", [&](QWidget *box) {
-            Send(box, key, Qt::KeyboardModifiers(modifiers), text);
-        });
+        const bool closed =
+            ShowAndAnswer("hello", [&](QWidget *box) { Send(box, key, Qt::KeyboardModifiers(modifiers), text); });
         QCOMPARE(closed, closes);
     }
 
@@ -99,9 +98,8 @@ private slots:
     {
         QFETCH(QString, message);
         QApplication::clipboard()->clear();
-        ShowAndAnswer(AnsiString(message.toStdString()), [](QWidget *box) {
-            Send(box, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
-        });
+        ShowAndAnswer(AnsiString(message.toStdString()),
+                      [](QWidget *box) { Send(box, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03")); });
         QCOMPARE(QApplication::clipboard()->text(), BoxText(QStringLiteral("Cardbox"), message));
     }
 
