@@ -1,10 +1,12 @@
 #include "vcl/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <strings.h>
 
 namespace Vcl {
 namespace {

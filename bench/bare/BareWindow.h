@@ -34,12 +34,12 @@ inline void StyleBareWindow(QWidget &Window, const char *Title)
 
 template <std::size_t N> void AddBareLabels(QWidget &Window, const TBareLabel (&Labels)[N])
 {
-    for (const TBareLabel &spec : Labels) {
-        auto *label = new QLabel(QString::fromUtf8(spec.Text), &Window);
+    for (const TBareLabel &item : Labels) {
+        auto *label = new QLabel(QString::fromUtf8(item.Text), &Window);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setGeometry(spec.Left, spec.Top, spec.Width, spec.Height);
-        if (spec.AutoSize)
+        label->setGeometry(item.Left, item.Top, item.Width, item.Height);
+        if (item.AutoSize)
             label->adjustSize();
     }
 }
