@@ -1,0 +1,59 @@
+// cardbox on a system whose ANSI code page is GBK, with a stand-in fcitx5:
+// its ID box and input list switch to the Chinese input method they name
+// while they have the focus, and Chinese arrives as two-byte Characters.
+// Run with LC_ALL=zh_CN.GBK (CTest builds that locale into LOCPATH).
+
+#include "PrivateBus.h"
+#include "TestKeyPressed.h"
+#include "TestSupport.h"
+
+#include <QInputMethodEvent>
+#include <QTest>
+
+class TestCardboxGbk : public QObject
+{
+    Q_OBJECT
+
+    TPrivateBus FBus;
+    std::unique_ptr<TForm1> FForm;
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QString::fromLatin1(AnsiCodePage()), QStringLiteral("GBK"));
+        QVERIFY(FBus.Serve({QStringLiteral("fcitx5"), QStringLiteral("keyboard-us"),
+                            QStringLiteral("keyboard-us=Keyboard - English (US)"),
+                            QStringLiteral("sogoupinyin=中文 (简体) - 搜狗拼音输入法")}));
+        // The library finds the framework on the session bus: this one.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", FBus.Address.toUtf8());
+        FForm = OpenProgramForm("cardbox", Form1);
+    }
+
+    void cleanupTestCase() { FForm.reset(); }
+
+    void inputMethodFollowsTheFocus()
+    {
+        QVERIFY(FForm->Edit_Input_ID->Focused());
+        PressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QVERIFY(FForm->Memo1->Focused());
+        PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(FBus.Calls(), QStringList({"SetCurrentIM sogoupinyin", "SetCurrentIM keyboard-us", // ID box, then
+                                            "SetCurrentIM sogoupinyin", "SetCurrentIM keyboard-us", // the list, then
+                                            "SetCurrentIM sogoupinyin"}));                          // the ID box
+    }
+
+    void chineseArrivesAsTwoByteCharacters()
+    {
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("中文"));
+        QApplication::sendEvent(FForm->Edit_Input_ID->Widget(), &commit);
+        QCOMPARE(PendingEntry, AnsiString("\xd6\xd0\xce\xc4")); // 中文 in GBK
+        TBoxWatcher boxes;
+        PressEnter();
+        QCOMPARE(boxes.Copied, QStringList(BoxText(QStringLiteral("cardbox"), QStringLiteral("UID: 中文\r"))));
+        QCOMPARE(FForm->Memo1->Lines->Get(1), AnsiString("1#: \xd6\xd0\xce\xc4\r"));
+    }
+};
+
+QTEST_MAIN(TestCardboxGbk)
+#include "tst_cardbox_gbk.moc"
