@@ -51,9 +51,3 @@ void TStrings::CheckIndex(int Index) const
     if (Index < 0 || Index >= Count())
         throw Exception("List index out of bounds (" + IntToStr(Index) + ")");
 }
-
-AnsiString TStringList::Get(int Index) const
-{
-    CheckIndex(Index);
-    return FItems[std::size_t(Index)];
-}

@@ -135,17 +135,3 @@ protected:
     // within 0..Count()-1.
     void CheckIndex(int Index) const;
 };
-
-class TStringList : public TStrings
-{
-public:
-    const char *ClassName() const override { return "TStringList"; }
-
-    int Count() const override { return int(FItems.size()); }
-    AnsiString Get(int Index) const override;
-    void Add(const AnsiString &S) override { FItems.push_back(S); }
-    void Clear() override { FItems.clear(); }
-
-private:
-    std::vector<AnsiString> FItems;
-};

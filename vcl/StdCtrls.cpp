@@ -186,11 +186,6 @@ void TEdit::SelectAll()
     EditOf(this)->selectAll();
 }
 
-AnsiString TEdit::GetSelText() const
-{
-    return Vcl::FromUnicode(Vcl::WithoutControlPictures(EditOf(this)->selectedText()));
-}
-
 void TEdit::DoEnter(bool ByMouse)
 {
     if (FAutoSelect && !ByMouse)

@@ -57,7 +57,6 @@ public:
     TProperty<&TWinControl::GetImeName, &TWinControl::SetImeName> ImeName{this};
 
     void SelectAll();
-    AnsiString GetSelText() const;
 
 protected:
     void DoEnter(bool ByMouse) override;
