@@ -207,9 +207,9 @@ void TForm::Show()
     ApplyWindowFlags();
     ApplyBounds();
     PlaceOnScreen();
-    const bool isMain = this == Application->MainForm();
-    if (isMain)
-        widget->setWindowIconText(Vcl::ToUnicode(Application->Title()));
+    // Set before the window is mapped, so that the desktop sees it at once.
+    if (this == Application->MainForm())
+        Vcl::SetIconName(widget, Vcl::ToUnicode(Application->Title()));
     switch (FWindowState) {
     case wsMaximized:
         widget->showMaximized();
@@ -221,8 +221,6 @@ void TForm::Show()
         widget->show();
         break;
     }
-    if (isMain)
-        Vcl::SetIconName(widget, Vcl::ToUnicode(Application->Title()));
 }
 
 void TForm::Close()
@@ -463,13 +461,18 @@ void TApplication::ShowException(const AnsiString &Message)
     AnsiString text = Message;
     if (!text.IsEmpty() && static_cast<unsigned char>(text.Bytes().back()) > '.')
         text += '.';
-    try {
-        if (!QCoreApplication::instance())
-            throw Exception("no application to show it in");
-        ShowStopMessage(text);
-    } catch (...) {
-        std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), text.c_str());
+    // Without the toolkit, or if the box itself fails, standard error is
+    // the only place left to say it.
+    bool shown = false;
+    if (QCoreApplication::instance()) {
+        try {
+            ShowStopMessage(text);
+            shown = true;
+        } catch (...) {
+        }
     }
+    if (!shown)
+        std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), text.c_str());
 }
 
 AnsiString TApplication::TitleFromProgramName(const char *Argv0)
