@@ -64,18 +64,17 @@ start_x() {
     # openbox announces itself before it manages windows, and a window
     # mapped while it starts up can stay unmanaged: wait until a probe
     # window mapped after that gets its frame.
-    local attempt probe
+    local attempt probe framed
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
-        xmessage -title e2e-probe probe >/dev/null 2>&1 &
+        xmessage -title e2e-probe probe >>"$E2E_WORK/probe.log" 2>&1 &
         probe=$!
-        if wait_until 3 sh -c 'xprop -id "$(xdotool search --name "^e2e-probe\$" | head -n 1)" _NET_FRAME_EXTENTS |
-            grep -q ='; then
-            kill "$probe"
-            wait "$probe" 2>/dev/null || true
-            return 0
-        fi
-        kill "$probe"
+        framed=0
+        wait_until 3 sh -c 'xprop -id "$(xdotool search --name "^e2e-probe\$" | head -n 1)" _NET_FRAME_EXTENTS |
+            grep -q =' && framed=1
+        # The probe may be gone already (it says why in probe.log).
+        kill "$probe" 2>/dev/null || true
         wait "$probe" 2>/dev/null || true
+        [ "$framed" -eq 1 ] && return 0
     done
     fail "openbox does not manage windows"
 }
