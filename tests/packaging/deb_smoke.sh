@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package: built by CPack, its dependencies taken from the shared
-# libraries and satisfiable here, and the cardbox it installs starts and
-# opens its window under Xvfb.
+# The Debian package: built by CPack, accepted by lintian without an error
+# or a warning, its dependencies taken from the shared libraries and
+# satisfiable here, and the cardbox it installs starts and opens its window
+# under Xvfb.
 # Usage: deb_smoke.sh <build dir> <xshot>
 source "$(dirname "$0")/../e2e/lib.sh"
 BUILD=$(cd "$1" && pwd)
@@ -14,6 +15,9 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libqt6dbus6 libxcb1 libc6 l
     [[ "$depends" == *"$library "* || "$depends" == *"$library," || "$depends" == *"$library" ]] ||
         fail "Depends lacks $library: $depends"
 done
+lintian --fail-on error,warning "$deb" >"$E2E_WORK/lintian.log" 2>&1 ||
+    fail "lintian does not accept the package: $(grep -E '^[EW]: ' "$E2E_WORK/lintian.log")"
+grep -E '^[EW]: ' "$E2E_WORK/lintian.log" && fail "lintian reports the above"
 apt-get install --simulate -q "$deb" >"$E2E_WORK/apt.log" 2>&1 || fail "the package cannot be installed here: $(tail -n 5 "$E2E_WORK/apt.log")"
 
 root="$E2E_WORK/root"
