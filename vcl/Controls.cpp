@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace Vcl {
 
@@ -37,20 +36,6 @@ QColor ToQColor(TColor Color)
         }
     }
     return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-}
-
-QFont ToQFont(const TFont &Font)
-{
-    QFont font(ToUnicode(Font.GetName()));
-    font.setStyleHint(QFont::SansSerif);
-    if (Font.GetHeight() != 0)
-        font.setPixelSize(std::abs(Font.GetHeight()));
-    const TFontStyles style = Font.GetStyle();
-    font.setBold(style.Contains(fsBold));
-    font.setItalic(style.Contains(fsItalic));
-    font.setUnderline(style.Contains(fsUnderline));
-    font.setStrikeOut(style.Contains(fsStrikeOut));
-    return font;
 }
 
 } // namespace Vcl

@@ -1,5 +1,6 @@
 #include "vcl/Dialogs.h"
 
+#include "vcl/Fonts.h"
 #include "vcl/Forms.h"
 #include "vcl/Text.h"
 
@@ -65,6 +66,7 @@ public:
         FLayout.setFont(font());
         FLayout.setTextOption(option);
         FLayout.setText(Text.left(fits));
+        FLayout.setFormats(PictureFormats(FLayout.text()));
         FLayout.beginLayout();
         qreal y = 0;
         qreal width = 0;
@@ -97,6 +99,19 @@ protected:
     }
 
 private:
+    static QList<QTextLayout::FormatRange> PictureFormats(const QString &Shown)
+    {
+        QList<QTextLayout::FormatRange> formats;
+        for (const Vcl::TTextRun &run : Vcl::ControlPictureRuns(Shown)) {
+            QTextLayout::FormatRange range;
+            range.start = int(run.Start);
+            range.length = int(run.Length);
+            range.format.setForeground(Vcl::ControlPictureColor());
+            formats.append(range);
+        }
+        return formats;
+    }
+
     QTextLayout FLayout;
     int FShownLines = 0;
     bool FTruncated = false;
@@ -117,6 +132,7 @@ public:
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
         setFocusPolicy(Qt::StrongFocus);
+        setFont(Vcl::DialogFont());
         Build(Shown, StopIcon);
     }
 

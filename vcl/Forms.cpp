@@ -389,6 +389,8 @@ void TApplication::Initialize(int &argc, char **argv)
         // Forms are laid out in pixels and scaled by the library itself.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         FQtApplication = std::make_unique<QApplication>(argc, argv);
+        if (const QString note = Vcl::MissingFontsNote(); !note.isEmpty())
+            std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), note.toLocal8Bit().constData());
     }
     QApplication::setStyle(QStringLiteral("Windows"));
     QApplication::setPalette(QApplication::style()->standardPalette());

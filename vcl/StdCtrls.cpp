@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -86,14 +87,28 @@ public:
         cursor.movePosition(QTextCursor::End);
         if (cursor.block().length() > 1)
             cursor.insertBlock();
-        cursor.insertText(Vcl::WithControlPictures(Text));
-        cursor.insertBlock();
+        InsertShown(cursor, Vcl::WithControlPictures(Text));
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         document->setUndoRedoEnabled(true);
         FEdit->setTextCursor(cursor);
         FEdit->ensureCursorVisible();
     }
 
 private:
+    // Inserts Shown with its control pictures in their own colour.
+    static void InsertShown(QTextCursor &Cursor, const QString &Shown)
+    {
+        QTextCharFormat picture;
+        picture.setForeground(Vcl::ControlPictureColor());
+        qsizetype done = 0;
+        for (const Vcl::TTextRun &run : Vcl::ControlPictureRuns(Shown)) {
+            Cursor.insertText(Shown.mid(done, run.Start - done), QTextCharFormat());
+            Cursor.insertText(Shown.mid(run.Start, run.Length), picture);
+            done = run.Start + run.Length;
+        }
+        Cursor.insertText(Shown.mid(done), QTextCharFormat());
+    }
+
     QPlainTextEdit *FEdit;
 };
 
@@ -133,12 +148,33 @@ void TLabel::SetAutoSize(bool Value)
 
 void TLabel::AdjustSize()
 {
-    if (!FAutoSize)
+    if (!FAutoSize) {
+        FitText();
         return;
-    const QLabel *label = LabelOf(this);
+    }
+    QLabel *label = LabelOf(this);
+    label->setFont(GetParentFont() ? QFont() : Vcl::ToQFont(*Font));
     const QFontMetrics metrics(label->font());
     const auto fit = [](int Size) { return std::min(Size, MaxCoordinate); };
     SetBounds(GetLeft(), GetTop(), fit(metrics.horizontalAdvance(label->text())), fit(metrics.height()));
+}
+
+void TLabel::ApplyBounds()
+{
+    TControl::ApplyBounds();
+    if (!FAutoSize)
+        FitText();
+}
+
+void TLabel::FitText()
+{
+    QLabel *label = LabelOf(this);
+    const QFont font = Vcl::ToQFont(*Font);
+    const QFont fitted = Vcl::CondensedToFit(font, label->text(), GetWidth());
+    if (fitted == font && GetParentFont())
+        label->setFont(QFont()); // the parent's, as it changes
+    else
+        label->setFont(fitted);
 }
 
 TEdit::TEdit(TComponent *AOwner) : TWinControl(AOwner)

@@ -27,9 +27,13 @@ protected:
     // Labels are transparent: the parent's colour shows through.
     void ApplyColor() override {}
 
+    void ApplyBounds() override;
+
 private:
-    // With AutoSize on, the label takes the size of its text.
+    // With AutoSize on, the label takes the size of its text; with it off,
+    // text wider than the label is condensed to fit, where its font allows.
     void AdjustSize();
+    void FitText();
 
     bool FAutoSize = true;
 };

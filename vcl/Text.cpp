@@ -1,5 +1,8 @@
 #include "vcl/Text.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -89,7 +92,36 @@ TConverter &Decoder()
     return converter;
 }
 
+// Text copied from a control leaves as the standard Unicode control pictures
+// (U+2400 + code), which other programs' fonts draw, rather than as our
+// private-use ones.
+void TranslateCopiedPictures()
+{
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!application)
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::dataChanged, application, [clipboard] {
+        const QMimeData *data = clipboard->mimeData();
+        if (!clipboard->ownsClipboard() || !data || !data->hasText())
+            return;
+        QString text = data->text();
+        bool changed = false;
+        for (QChar &c : text) {
+            if (!IsControlPicture(c))
+                continue;
+            const char16_t code = char16_t(c.unicode() - ControlPictureBase);
+            c = QChar(char16_t(code == 0x7F ? 0x2421 : 0x2400 + code));
+            changed = true;
+        }
+        if (changed)
+            clipboard->setText(text);
+    });
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(TranslateCopiedPictures)
 
 QString ToUnicode(const AnsiString &Text)
 {
@@ -118,23 +150,39 @@ QString WithControlPictures(QString Text, TTabs Tabs)
         if (code == u'\t' && Tabs == TTabs::Keep)
             continue;
         if (code < 0x20)
-            c = QChar(char16_t(0x2400 + code));
+            c = QChar(char16_t(ControlPictureBase + code));
         else if (code == 0x7F)
-            c = QChar(char16_t(0x2421));
+            c = QChar(char16_t(ControlPictureBase + 0x7F));
     }
     return Text;
 }
 
 QString WithoutControlPictures(QString Text)
 {
-    for (QChar &c : Text) {
-        const char16_t code = c.unicode();
-        if (code >= 0x2400 && code < 0x2420)
-            c = QChar(char16_t(code - 0x2400));
-        else if (code == 0x2421)
-            c = QChar(char16_t(0x7F));
-    }
+    for (QChar &c : Text)
+        if (IsControlPicture(c))
+            c = QChar(char16_t(c.unicode() - ControlPictureBase));
     return Text;
+}
+
+QList<TTextRun> ControlPictureRuns(const QString &Text)
+{
+    QList<TTextRun> runs;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (!IsControlPicture(Text.at(i)))
+            continue;
+        if (!runs.isEmpty() && runs.last().Start + runs.last().Length == i)
+            ++runs.last().Length;
+        else
+            runs.append({i, 1});
+    }
+    return runs;
+}
+
+bool IsControlPicture(QChar Character)
+{
+    const char16_t code = Character.unicode();
+    return (code >= ControlPictureBase && code < ControlPictureBase + 0x20) || code == ControlPictureBase + 0x7F;
 }
 
 } // namespace Vcl

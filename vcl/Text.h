@@ -5,6 +5,8 @@
 
 #include "vcl/SysUtils.h"
 
+#include <QColor>
+#include <QList>
 #include <QString>
 
 namespace Vcl {
@@ -22,9 +24,28 @@ QString FromUtf8(const std::string &Text);
 
 enum class TTabs { Picture, Keep };
 
-// Control characters (C0 and DEL) drawn as their Unicode control pictures,
-// so that a user sees exactly what a reader sent.
+// Control characters (C0 and DEL) shown as pictures, so that a user sees
+// exactly what a reader sent: U+F700 + code, a private-use character that
+// nobody types and that the library's control font draws as the
+// character's name (CR, LF, ESC...) on a solid block.
+constexpr char16_t ControlPictureBase = 0xF700;
 QString WithControlPictures(QString Text, TTabs Tabs = TTabs::Picture);
 QString WithoutControlPictures(QString Text);
+bool IsControlPicture(QChar Character);
+
+// Where the widget can colour its text, pictures are drawn in this colour,
+// which ordinary text never has.
+inline QColor ControlPictureColor()
+{
+    return QColor(0x00, 0x5A, 0xB4);
+}
+
+// The runs of control pictures in Text, as start and length.
+struct TTextRun
+{
+    qsizetype Start;
+    qsizetype Length;
+};
+QList<TTextRun> ControlPictureRuns(const QString &Text);
 
 } // namespace Vcl

@@ -4,6 +4,7 @@
 // path, input-method commits and focus. Library-internal.
 
 #include "vcl/Controls.h"
+#include "vcl/Fonts.h"
 #include "vcl/KeyTranslation.h"
 #include "vcl/Text.h"
 
@@ -23,7 +24,6 @@ void Guarded(TObject *Sender, const std::function<void()> &Body);
 
 int ScreenPixelsPerInch();
 QColor ToQColor(TColor Color);
-QFont ToQFont(const TFont &Font);
 
 // A Qt widget of class TBase that drives a windowed control: key events and
 // input-method commits go through the control's key path before the widget

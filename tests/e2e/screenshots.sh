@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the README's screenshots: each program's window as it opens, under
-# Xvfb and openbox. Usage, from a build:
+# Makes the README's screenshots under Xvfb and openbox: cardbox after one
+# entry (741, Esc, Enter) with its message box open and once it is closed,
+# and cardwatch as it opens. Usage, from a build:
 #   tests/e2e/screenshots.sh build/cardbox/cardbox build/cardwatch/cardwatch build/tests/e2e/xshot docs
 source "$(dirname "$0")/lib.sh"
 CARDBOX=$1
@@ -8,15 +9,27 @@ CARDWATCH=$2
 XSHOT=$3
 OUT=$4
 
-start_x
-for program in "$CARDBOX" "$CARDWATCH"; do
-    name=$(basename "$program")
-    start_program "$program"
-    window=$(find_window '^RFID Keyboard Input Demo')
-    wait_until 10 sh -c '[ -n "$(xdotool getactivewindow 2>/dev/null)" ]'
+shoot() {
     sleep 0.5
     # shellcheck disable=SC2046
-    "$XSHOT" "$OUT/$name.png" $(outer_geometry "$window")
-    kill "$LAST_PID"
-    wait "$LAST_PID" 2>/dev/null || true
-done
+    "$XSHOT" "$OUT/$2.png" $(outer_geometry "$1")
+}
+
+start_x
+start_program "$CARDBOX"
+window=$(find_window '^RFID Keyboard Input Demo1')
+wait_for_active 'RFID Keyboard Input Demo1 (www.cardbox.example)'
+xdotool type --delay 20 741
+xdotool key Escape Return
+wait_for_active cardbox
+shoot "$(xdotool getactivewindow)" message
+xdotool key Return
+wait_for_active 'RFID Keyboard Input Demo1 (www.cardbox.example)'
+shoot "$window" cardbox
+kill "$LAST_PID"
+wait "$LAST_PID" 2>/dev/null || true
+
+start_program "$CARDWATCH"
+window=$(find_window '^RFID Keyboard Input Demo2')
+wait_for_active 'RFID Keyboard Input Demo2 (www.cardbox.example)'
+shoot "$window" cardwatch

@@ -140,7 +140,7 @@ private slots:
             // While the message is open: the box shows the whole entry, the
             // count has risen, and the list has no new line yet.
             QCOMPARE(FForm->Edit_Input_ID->GetText(), AnsiString("741\r"));
-            QCOMPARE(LineEditText(FForm->Edit_Input_ID), QStringLiteral("741\u240D"));
+            QCOMPARE(LineEditText(FForm->Edit_Input_ID), QStringLiteral("741\uF70D"));
             QCOMPARE(EntryCount, 1);
             QCOMPARE(FForm->Memo1->Lines->Count(), 1);
             QCOMPARE(PendingEntry, AnsiString("741\r"));

@@ -129,7 +129,7 @@ private slots:
         f.Memo->Lines->Add("1#: 741\r");
         QCOMPARE(f.Memo->Lines->Count(), 2);
         QCOMPARE(f.Memo->Lines->Get(1), AnsiString("1#: 741\r"));
-        QCOMPARE(f.PlainText()->toPlainText(), QStringLiteral("Input List\n1#: 741\u240D\n"));
+        QCOMPARE(f.PlainText()->toPlainText(), QStringLiteral("Input List\n1#: 741\uF70D\n"));
         QCOMPARE(f.PlainText()->textCursor().position(), f.PlainText()->toPlainText().size());
 
         // Text typed after the last line break goes on a line of its own.
@@ -170,7 +170,7 @@ private slots:
     {
         TFormFixture f;
         f.Edit->Text = "12\b3\r";
-        QCOMPARE(f.LineEdit()->text(), QStringLiteral("12\u24083\u240D"));
+        QCOMPARE(f.LineEdit()->text(), QStringLiteral("12\uF7083\uF70D"));
         QCOMPARE(f.Edit->GetText(), AnsiString("12\b3\r"));
     }
 
@@ -186,9 +186,7 @@ private slots:
     void scalesToAnotherResolution()
     {
         TFormFixture f;
-        QFont scaledFont = f.Form->Widget()->font();
-        scaledFont.setPixelSize(17); // -11 * 144 / 96, rounded
-        const int textHeight = QFontMetrics(scaledFont).height();
+        const int textHeight = 20; // -11 * 144 / 96 is -17: the classic font's 20-pixel strike
 
         f.Form->ScaleForDpi(144);
         QCOMPARE(f.Form->Font->GetHeight(), -17);

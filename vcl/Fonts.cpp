@@ -1,0 +1,292 @@
+#include "vcl/Fonts.h"
+
+#include "vcl/Controls.h"
+#include "vcl/Text.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fontconfig/fontconfig.h>
+
+namespace Vcl {
+
+// The library's control-character font, compiled in: one BDF per cell.
+extern const unsigned char ControlFont13[], ControlFont16[], ControlFont20[], ControlFont26[];
+extern const unsigned long ControlFont13Size, ControlFont16Size, ControlFont20Size, ControlFont26Size;
+
+namespace {
+
+const QString ClassicFamily = QStringLiteral("MS Sans Serif");
+// Our own names for what we register, so that nothing else on the system
+// answers to them.
+const QString CjkFamily = QStringLiteral("VCL Song");
+const QString ControlFamily = QStringLiteral("VCL Controls");
+// Stands in for the classic font where it is missing or has no strike near
+// the size asked for.
+const QString SubstituteFamily = QStringLiteral("Sans Serif");
+
+// A strike of the classic font: its cell height, and the height of its
+// characters (a font height of -Character asks for it).
+struct TStrike
+{
+    int Cell;
+    int Character;
+};
+constexpr TStrike ClassicStrikes[] = {{13, 11}, {16, 13}, {20, 16}};
+// A requested character height this far from a strike's still takes it.
+constexpr int StrikeTolerance = 2;
+
+// The Chinese bitmap files, and the classic cell each goes with: 12 pixel
+// glyphs beside the 13 pixel cell, as the classic window draws them, and the
+// nearest there are beside the larger cells.
+struct TCjkStrike
+{
+    const char *File;
+    int Cell;
+};
+constexpr TCjkStrike CjkStrikes[] = {{"wenquanyi_9pt.pcf", 13}, {"wenquanyi_11pt.pcf", 16}, {"wenquanyi_12pt.pcf", 20}};
+
+// The classic font's width of the 52 letters A-Z a-z at a character height
+// of 11 pixels; a substitute is condensed to it.
+constexpr int ClassicAlphabetWidth = 323;
+constexpr int ClassicAlphabetHeight = 11;
+constexpr int NarrowestStretch = 50;
+
+struct TRegistry
+{
+    bool Latin = false;
+    bool Cjk = false;
+};
+
+TRegistry &Registry()
+{
+    static TRegistry registry;
+    return registry;
+}
+
+// Where the distribution installs the fonts; VCL_FONT_PATH, a colon
+// separated list of folders, replaces it (the tests hide the fonts so).
+QStringList FontFolders()
+{
+    if (const char *path = std::getenv("VCL_FONT_PATH"))
+        return QString::fromLocal8Bit(path).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return {QStringLiteral("/usr/share/wine/fonts"), QStringLiteral("/usr/share/fonts/X11/misc"),
+            QStringLiteral("/usr/share/fonts/wenquanyi")};
+}
+
+QByteArray FindFont(const char *FileName)
+{
+    for (const QString &folder : FontFolders()) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(FileName);
+        if (QFile::exists(path))
+            return QFile::encodeName(path);
+    }
+    return {};
+}
+
+FcFontSet *ApplicationFontSet()
+{
+    FcFontSet *set = FcConfigGetFonts(nullptr, FcSetApplication);
+    if (!set) {
+        // The application set exists once a font was added to it.
+        FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>("/nonexistent"));
+        set = FcConfigGetFonts(nullptr, FcSetApplication);
+    }
+    return set;
+}
+
+// Adds the font in File to the application set under Family (null: its
+// own), announced at PixelSize alone: Qt reads a single pixel size per font,
+// and a bitmap font so announced draws with its strike nearest to it.
+bool AddFont(const QByteArray &File, const QString &Family, double PixelSize)
+{
+    FcFontSet *set = ApplicationFontSet();
+    int count = 0;
+    FcPattern *pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8 *>(File.constData()), 0, nullptr, &count);
+    if (!set || !pattern) {
+        if (pattern)
+            FcPatternDestroy(pattern);
+        return false;
+    }
+    if (!Family.isEmpty()) {
+        FcPatternDel(pattern, FC_FAMILY);
+        FcPatternDel(pattern, FC_FAMILYLANG);
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(Family.toUtf8().constData()));
+    }
+    FcPatternDel(pattern, FC_PIXEL_SIZE);
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, PixelSize);
+    if (!FcFontSetAdd(set, pattern)) {
+        FcPatternDestroy(pattern);
+        return false;
+    }
+    return true;
+}
+
+void RegisterLatin()
+{
+    const QByteArray file = FindFont("ms_sans_serif.ttf");
+    if (file.isEmpty())
+        return;
+    bool all = true;
+    for (const TStrike &strike : ClassicStrikes)
+        all = AddFont(file, {}, strike.Cell) && all;
+    Registry().Latin = all;
+}
+
+void RegisterCjk()
+{
+    bool all = true;
+    for (const TCjkStrike &strike : CjkStrikes) {
+        const QByteArray file = FindFont(strike.File);
+        all = !file.isEmpty() && AddFont(file, CjkFamily, strike.Cell) && all;
+    }
+    Registry().Cjk = all;
+}
+
+void RegisterControlFont()
+{
+    const struct
+    {
+        const unsigned char *Data;
+        unsigned long Size;
+    } strikes[] = {{ControlFont13, ControlFont13Size},
+                   {ControlFont16, ControlFont16Size},
+                   {ControlFont20, ControlFont20Size},
+                   {ControlFont26, ControlFont26Size}};
+    for (const auto &strike : strikes)
+        QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(strike.Data), qsizetype(strike.Size)));
+}
+
+// Runs as the toolkit starts, before anything reads its font database.
+void RegisterFonts()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    if (!FcInit())
+        return;
+    RegisterLatin();
+    RegisterCjk();
+    RegisterControlFont();
+}
+
+const TStrike *StrikeFor(int Height)
+{
+    // A positive height names the cell, a negative one the characters.
+    const TStrike *nearest = nullptr;
+    int distance = StrikeTolerance + 1;
+    for (const TStrike &strike : ClassicStrikes) {
+        const int d = Height > 0 ? std::abs(strike.Cell - Height) : std::abs(strike.Character + Height);
+        if (d < distance) {
+            distance = d;
+            nearest = &strike;
+        }
+    }
+    return Height > 0 && distance != 0 ? nullptr : nearest;
+}
+
+void ApplyStyle(QFont &Font, const TFont &Source)
+{
+    const TFontStyles style = Source.GetStyle();
+    Font.setBold(style.Contains(fsBold));
+    Font.setItalic(style.Contains(fsItalic));
+    Font.setUnderline(style.Contains(fsUnderline));
+    Font.setStrikeOut(style.Contains(fsStrikeOut));
+}
+
+// The stretch that condenses Font to the classic font's widths.
+int ClassicStretch(const QFont &Font, int CharacterHeight)
+{
+    const int width =
+        QFontMetrics(Font).horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int classic = MulDiv(ClassicAlphabetWidth, CharacterHeight, ClassicAlphabetHeight);
+    if (width <= classic || width <= 0)
+        return 100;
+    return std::max(NarrowestStretch, classic * 100 / width);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(RegisterFonts)
+
+bool ClassicLatinFontInstalled()
+{
+    return Registry().Latin;
+}
+
+bool ClassicCjkFontInstalled()
+{
+    return Registry().Cjk;
+}
+
+QString MissingFontsNote()
+{
+    QStringList packages;
+    if (!ClassicLatinFontInstalled())
+        packages << QStringLiteral("fonts-wine (MS Sans Serif)");
+    if (!ClassicCjkFontInstalled())
+        packages << QStringLiteral("xfonts-wqy (WenQuanYi Bitmap Song)");
+    if (packages.isEmpty())
+        return {};
+    return QStringLiteral("for the classic look install %1; drawing substitute fonts, condensed to the designed "
+                          "widths")
+        .arg(packages.join(QStringLiteral(" and ")));
+}
+
+QFont ToQFont(const TFont &Font)
+{
+    const QString name = ToUnicode(Font.GetName());
+    const bool classic = name.compare(ClassicFamily, Qt::CaseInsensitive) == 0;
+    const int height = Font.GetHeight() != 0 ? Font.GetHeight() : -ClassicAlphabetHeight;
+    QFont font;
+    if (const TStrike *strike = classic && ClassicLatinFontInstalled() ? StrikeFor(height) : nullptr) {
+        // The control font before the Chinese one, which has glyphs of its
+        // own in the private-use area.
+        QStringList families{ClassicFamily, ControlFamily};
+        if (ClassicCjkFontInstalled())
+            families << CjkFamily;
+        font.setFamilies(families);
+        font.setPixelSize(strike->Cell);
+        ApplyStyle(font, Font);
+        return font;
+    }
+    font.setFamilies({classic ? SubstituteFamily : name, ControlFamily});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(1, std::abs(height)));
+    ApplyStyle(font, Font);
+    if (classic)
+        font.setStretch(ClassicStretch(font, height < 0 ? -height : MulDiv(height, 11, 13)));
+    return font;
+}
+
+QFont DialogFont()
+{
+    TFont font;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
+    font.SetHeight(MulDiv(font.GetHeight(), dpi, 96));
+    return ToQFont(font);
+}
+
+QFont CondensedToFit(QFont Font, const QString &Text, int Width)
+{
+    const int natural = QFontMetrics(Font).horizontalAdvance(Text);
+    if (natural <= Width || natural <= 0 || Width <= 0)
+        return Font;
+    const int stretch = Font.stretch() > 0 ? Font.stretch() : 100;
+    Font.setStretch(std::max(NarrowestStretch, stretch * Width / natural));
+    // Rounding inside the toolkit may leave a pixel or two over.
+    while (Font.stretch() > NarrowestStretch && QFontMetrics(Font).horizontalAdvance(Text) > Width)
+        Font.setStretch(Font.stretch() - 1);
+    return Font;
+}
+
+} // namespace Vcl
