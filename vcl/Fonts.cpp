@@ -32,6 +32,9 @@ const QString ControlFamily = QStringLiteral("VCL Controls");
 // Stands in for the classic font where it is missing or has no strike near
 // the size asked for.
 const QString SubstituteFamily = QStringLiteral("Sans Serif");
+// A scalable Chinese font, named so that the substitute's Chinese can be
+// condensed too: fontconfig's own choice may be a bitmap font.
+const QString ScalableCjkFamily = QStringLiteral("WenQuanYi Micro Hei");
 
 // A strike of the classic font: its cell height, and the height of its
 // characters (a font height of -Character asks for it).
@@ -103,19 +106,38 @@ FcFontSet *ApplicationFontSet()
     return set;
 }
 
-// Adds the font in File to the application set under Family (null: its
-// own), announced at PixelSize alone: Qt reads a single pixel size per font,
-// and a bitmap font so announced draws with its strike nearest to it.
-bool AddFont(const QByteArray &File, const QString &Family, double PixelSize)
+// The fontconfig description of the font in File: the one fontconfig keeps
+// in its cache where it knows the file, which costs nothing to read, else a
+// fresh one from the file. Null when File is not a font.
+FcPattern *Describe(const QByteArray &File)
+{
+    const auto *file = reinterpret_cast<const FcChar8 *>(File.constData());
+    FcPattern *byFile = FcPatternBuild(nullptr, FC_FILE, FcTypeString, file, static_cast<char *>(nullptr));
+    FcObjectSet *properties =
+        FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_SPACING, FC_FILE,
+                         FC_INDEX, FC_LANG, FC_CHARSET, FC_FOUNDRY, FC_SCALABLE, FC_PIXEL_SIZE, FC_ANTIALIAS,
+                         FC_CAPABILITY, FC_FONTFORMAT, static_cast<char *>(nullptr));
+    FcFontSet *cached = byFile && properties ? FcFontList(nullptr, byFile, properties) : nullptr;
+    FcPattern *pattern = cached && cached->nfont > 0 ? FcPatternDuplicate(cached->fonts[0]) : nullptr;
+    if (cached)
+        FcFontSetDestroy(cached);
+    if (properties)
+        FcObjectSetDestroy(properties);
+    if (byFile)
+        FcPatternDestroy(byFile);
+    int count = 0;
+    return pattern ? pattern : FcFreeTypeQuery(file, 0, nullptr, &count);
+}
+
+// Adds a copy of Font to the application set under Family (empty: its own),
+// announced at PixelSize alone: Qt reads a single pixel size per font, and
+// a bitmap font so announced draws with its strike nearest to it.
+bool AddFont(const FcPattern *Font, const QString &Family, double PixelSize)
 {
     FcFontSet *set = ApplicationFontSet();
-    int count = 0;
-    FcPattern *pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8 *>(File.constData()), 0, nullptr, &count);
-    if (!set || !pattern) {
-        if (pattern)
-            FcPatternDestroy(pattern);
+    FcPattern *pattern = set && Font ? FcPatternDuplicate(Font) : nullptr;
+    if (!pattern)
         return false;
-    }
     if (!Family.isEmpty()) {
         FcPatternDel(pattern, FC_FAMILY);
         FcPatternDel(pattern, FC_FAMILYLANG);
@@ -130,24 +152,33 @@ bool AddFont(const QByteArray &File, const QString &Family, double PixelSize)
     return true;
 }
 
+bool AddFont(const QByteArray &File, const QString &Family, double PixelSize)
+{
+    FcPattern *font = File.isEmpty() ? nullptr : Describe(File);
+    const bool added = AddFont(font, Family, PixelSize);
+    if (font)
+        FcPatternDestroy(font);
+    return added;
+}
+
 void RegisterLatin()
 {
     const QByteArray file = FindFont("ms_sans_serif.ttf");
-    if (file.isEmpty())
+    FcPattern *font = file.isEmpty() ? nullptr : Describe(file);
+    if (!font)
         return;
     bool all = true;
     for (const TStrike &strike : ClassicStrikes)
-        all = AddFont(file, {}, strike.Cell) && all;
+        all = AddFont(font, {}, strike.Cell) && all;
+    FcPatternDestroy(font);
     Registry().Latin = all;
 }
 
 void RegisterCjk()
 {
     bool all = true;
-    for (const TCjkStrike &strike : CjkStrikes) {
-        const QByteArray file = FindFont(strike.File);
-        all = !file.isEmpty() && AddFont(file, CjkFamily, strike.Cell) && all;
-    }
+    for (const TCjkStrike &strike : CjkStrikes)
+        all = AddFont(FindFont(strike.File), CjkFamily, strike.Cell) && all;
     Registry().Cjk = all;
 }
 
@@ -258,7 +289,7 @@ QFont ToQFont(const TFont &Font)
         ApplyStyle(font, Font);
         return font;
     }
-    font.setFamilies({classic ? SubstituteFamily : name, ControlFamily});
+    font.setFamilies({classic ? SubstituteFamily : name, ControlFamily, ScalableCjkFamily});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(1, std::abs(height)));
     ApplyStyle(font, Font);
@@ -283,9 +314,13 @@ QFont CondensedToFit(QFont Font, const QString &Text, int Width)
         return Font;
     const int stretch = Font.stretch() > 0 ? Font.stretch() : 100;
     Font.setStretch(std::max(NarrowestStretch, stretch * Width / natural));
-    // Rounding inside the toolkit may leave a pixel or two over.
-    while (Font.stretch() > NarrowestStretch && QFontMetrics(Font).horizontalAdvance(Text) > Width)
+    // Rounding inside the toolkit may leave a pixel or two over; a font
+    // that cannot be condensed (a bitmap font) stays as it is.
+    for (int tries = 0; tries < 3 && Font.stretch() > NarrowestStretch; ++tries) {
+        if (QFontMetrics(Font).horizontalAdvance(Text) <= Width)
+            break;
         Font.setStretch(Font.stretch() - 1);
+    }
     return Font;
 }
 

@@ -2,9 +2,10 @@
 
 // A program's window built directly in plain Qt, with nothing of the class
 // library: the floor that the programs' start-up time and memory are
-// measured against. The same widgets, texts, places, font, style and title.
+// measured against. The same widgets, texts, places, fonts, style and title.
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QStyle>
 #include <QWidget>
@@ -25,8 +26,11 @@ inline void StyleBareWindow(QWidget &Window, const char *Title)
 {
     QApplication::setStyle(QStringLiteral("Windows"));
     QApplication::setPalette(QApplication::style()->standardPalette());
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
+    // The classic fonts, loaded as plain Qt would: the Latin one from its
+    // file (fontconfig rejects bitmap fonts), the Chinese one by its name.
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf"));
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("WenQuanYi Bitmap Song")});
     font.setPixelSize(11);
     Window.setFont(font);
     Window.setWindowTitle(QString::fromUtf8(Title));

@@ -17,6 +17,18 @@ wait_for_active "$TITLE"
 assert_eq "outer rectangle" "395 134 604 321" "$(outer_geometry "$window")"
 assert_eq "taskbar name" 'WM_ICON_NAME(STRING) = "cardwatch"' "$(xprop -id "$window" WM_ICON_NAME)"
 
+# The labels on the screen, in the classic font: Label4's text (fixed width
+# 334) ends well inside it, "key." included, rather than running into its
+# edge; Label7's (AutoSize) is as wide as designed, 370.
+read -r client_x client_y < <(xwininfo -id "$window" |
+    awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+label4_ink=$("$XSHOT" --ink $((client_x + 136)) $((client_y + 192)) 334 13)
+[ "$label4_ink" -ge 290 ] && [ "$label4_ink" -le 320 ] ||
+    fail "Label4's text reaches ${label4_ink} px into its 334: clipped, or not in the classic font"
+label7_ink=$("$XSHOT" --ink $((client_x + 128)) $((client_y + 160)) 400 13)
+[ "$label7_ink" -ge 366 ] && [ "$label7_ink" -le 370 ] ||
+    fail "Label7's text reaches ${label7_ink} px, designed 370"
+
 xdotool type --delay 10 0123456789
 xdotool key Return
 wait_for_active cardwatch

@@ -1,21 +1,43 @@
 // Saves a picture of the X screen, or of a rectangle of it, as PNG: the e2e
-// tests keep one when they fail, and the README's screenshots are made with it.
+// tests keep one when they fail, and the README's screenshots are made with
+// it. With --ink it prints instead how far text reaches in the rectangle:
+// the offset of the rightmost column that holds a dark pixel, or -1.
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int RightmostInk(const QImage &Image)
+{
+    for (int x = Image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < Image.height(); ++y)
+            if (qGray(Image.pixel(x, y)) < 96)
+                return x;
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     if (argc != 2 && argc != 6) {
-        std::fprintf(stderr, "usage: xshot <file.png> [<left> <top> <width> <height>]\n");
+        std::fprintf(stderr, "usage: xshot <file.png> [<left> <top> <width> <height>]\n"
+                             "       xshot --ink <left> <top> <width> <height>\n");
         return 2;
     }
     const auto number = [&](int i) { return argc == 6 ? std::atoi(argv[i]) : (i < 4 ? 0 : -1); };
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, number(2), number(3), number(4), number(5));
+    if (std::strcmp(argv[1], "--ink") == 0) {
+        std::printf("%d\n", RightmostInk(shot.toImage()));
+        return 0;
+    }
     if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "xshot: cannot write %s\n", argv[1]);
         return 1;

@@ -1,0 +1,235 @@
+// The windows as designed: the real form descriptions of both programs, in
+// the classic fonts (or, run with VCL_FONT_PATH pointing nowhere, in the
+// condensed substitutes), at 96, 120 and 144 pixels per inch.
+
+#include "TestSupport.h"
+
+#include "vcl/Fonts.h"
+#include "vcl/Text.h"
+
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QtTest>
+#include <map>
+#include <set>
+
+namespace {
+
+const char *const CardboxForm = SOURCE_DIR "/cardbox/TestKeyPressed.dfm";
+const char *const CardwatchForm = SOURCE_DIR "/cardwatch/TestKeyPressed.dfm";
+
+std::unique_ptr<TTestForm> OpenForm(const QString &File)
+{
+    QFile file(File);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(File));
+    // Read as a test form, whose published table stands in for TForm1's.
+    std::string text = file.readAll().toStdString();
+    text.replace(text.find(": TForm1"), 8, ": TTestForm");
+    return BuildForm(text, [](TPublisher &p) {
+        p.NotifyHandler("FormCreate", [](TObject *) {});
+        p.KeyPressHandler("FormKeyPress", [](TObject *, char &) {});
+        p.KeyPressHandler("Edit_Input_IDKeyPress", [](TObject *, char &) {});
+    });
+}
+
+TLabel *Label(TForm &Form, const QString &Name)
+{
+    auto *label = dynamic_cast<TLabel *>(Form.FindComponent(AnsiString(Name.toStdString())));
+    if (!label)
+        qFatal("no label %s", qPrintable(Name));
+    return label;
+}
+
+// How wide the label's text is in the font it is drawn in.
+int TextWidth(const TLabel &Label)
+{
+    const auto *label = static_cast<const QLabel *>(Label.Widget());
+    return QFontMetrics(label->font()).horizontalAdvance(label->text());
+}
+
+// Every label of both forms, and the width the design gives the AutoSize
+// ones whose text is the design's own (0: fixed width, or text of ours).
+struct TLabelCase
+{
+    const char *Form;
+    const char *Name;
+    int DesignedWidth;
+};
+const TLabelCase Labels[] = {
+    {CardboxForm, "Label1", 0},       {CardboxForm, "Label2", 0},   {CardboxForm, "Label3", 0},
+    {CardboxForm, "Label4", 0},       {CardboxForm, "Label5", 334}, {CardboxForm, "Label6", 0},
+    {CardboxForm, "Label7", 0},       {CardboxForm, "Label8", 0},   {CardboxForm, "Label9", 0},
+    {CardboxForm, "Label10", 0},      {CardwatchForm, "Label1", 0}, {CardwatchForm, "Label2", 0},
+    {CardwatchForm, "Label3", 0},     {CardwatchForm, "Label4", 0}, {CardwatchForm, "Label5", 408},
+    {CardwatchForm, "Label6", 315},   {CardwatchForm, "Label7", 370}, {CardwatchForm, "Label8", 0},
+};
+
+QString FormName(const QString &Form)
+{
+    return Form == QLatin1String(CardboxForm) ? QStringLiteral("cardbox") : QStringLiteral("cardwatch");
+}
+
+// Each control's bounds as the description gives them.
+std::map<std::string, QRect> DesignedBounds(TForm &Form)
+{
+    std::map<std::string, QRect> bounds;
+    for (int i = 0; i < Form.ControlCount(); ++i) {
+        const TControl *control = Form.Controls(i);
+        bounds[control->Name().c_str()] =
+            QRect(control->GetLeft(), control->GetTop(), control->GetWidth(), control->GetHeight());
+    }
+    return bounds;
+}
+
+} // namespace
+
+class TestClassicLook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qInfo("classic Latin font %s, classic Chinese font %s",
+              Vcl::ClassicLatinFontInstalled() ? "installed" : "hidden",
+              Vcl::ClassicCjkFontInstalled() ? "installed" : "hidden");
+    }
+
+    void labelsShowTheirWholeText_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("designedWidth");
+        for (const TLabelCase &label : Labels)
+            QTest::addRow("%s %s", qPrintable(FormName(QLatin1String(label.Form))), label.Name)
+                << QString::fromUtf8(label.Form) << QString::fromUtf8(label.Name) << label.DesignedWidth;
+    }
+
+    void labelsShowTheirWholeText()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, name);
+        QFETCH(int, designedWidth);
+        const auto window = OpenForm(form);
+        const TLabel *label = Label(*window, name);
+        qInfo("%s %s: %s, label %d px, text %d px", qPrintable(FormName(form)), qPrintable(name),
+              label->GetAutoSize() ? "AutoSize" : "fixed", label->GetWidth(), TextWidth(*label));
+        QVERIFY2(TextWidth(*label) <= label->GetWidth(), "the label's text is clipped");
+        if (designedWidth > 0 && Vcl::ClassicLatinFontInstalled() && Vcl::ClassicCjkFontInstalled())
+            QVERIFY2(qAbs(label->GetWidth() - designedWidth) <= 1,
+                     qPrintable(QStringLiteral("%1 px wide, designed %2").arg(label->GetWidth()).arg(designedWidth)));
+    }
+
+    void digitZeroIsThirteenPixelsHigh()
+    {
+        if (!Vcl::ClassicLatinFontInstalled())
+            QSKIP("the classic font is hidden");
+        for (const char *form : {CardboxForm, CardwatchForm}) {
+            const auto window = OpenForm(QString::fromUtf8(form));
+            QCOMPARE(QFontMetrics(window->Widget()->font()).height(), 13);
+            QCOMPARE(QFontInfo(window->Widget()->font()).family(), QStringLiteral("MS Sans Serif"));
+        }
+    }
+
+    void scalesByTheStrikeAtOtherResolutions_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("fontHeight");
+        QTest::addColumn<int>("cell"); // the classic strike's height of "0"
+        for (const QString &form : {QString::fromUtf8(CardboxForm), QString::fromUtf8(CardwatchForm)}) {
+            QTest::addRow("%s at 120 dpi", qPrintable(FormName(form))) << form << 120 << -14 << 16;
+            QTest::addRow("%s at 144 dpi", qPrintable(FormName(form))) << form << 144 << -17 << 20;
+        }
+    }
+
+    void scalesByTheStrikeAtOtherResolutions()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, dpi);
+        QFETCH(int, fontHeight);
+        QFETCH(int, cell);
+        const auto window = OpenForm(form);
+        const std::map<std::string, QRect> designed = DesignedBounds(*window);
+        const QSize outer(window->GetWidth(), window->GetHeight());
+
+        window->ScaleForDpi(dpi);
+
+        QCOMPARE(window->Font->GetHeight(), fontHeight);
+        QCOMPARE(QSize(window->GetWidth(), window->GetHeight()), outer);
+        if (!Vcl::ClassicLatinFontInstalled())
+            cell = QFontMetrics(window->Widget()->font()).height();
+        QCOMPARE(QFontMetrics(window->Widget()->font()).height(), cell);
+        for (int i = 0; i < window->ControlCount(); ++i) {
+            const TControl *control = window->Controls(i);
+            const QRect was = designed.at(control->Name().c_str());
+            const auto *label = dynamic_cast<const TLabel *>(control);
+            QCOMPARE(control->GetLeft(), MulDiv(was.left(), cell, 13));
+            QCOMPARE(control->GetTop(), MulDiv(was.top(), cell, 13));
+            if (label && label->GetAutoSize())
+                continue; // sized to its text in the scaled font
+            QCOMPARE(control->GetWidth(), MulDiv(was.width(), cell, 13));
+            QCOMPARE(control->GetHeight(), MulDiv(was.height(), cell, 13));
+            if (label)
+                QVERIFY2(TextWidth(*label) <= label->GetWidth(), control->Name().c_str());
+        }
+    }
+
+    // Each control character is drawn by the library's control font as a
+    // picture of its own, one per character, in the ID box, the list and
+    // the message alike (they share the form's font).
+    void controlCharactersHaveDistinctPictures()
+    {
+        const auto window = OpenForm(QString::fromUtf8(CardboxForm));
+        const QFont font = window->Widget()->font();
+        std::set<QByteArray> pictures;
+        std::vector<int> codes;
+        for (int code = 0; code < 32; ++code)
+            codes.push_back(code);
+        codes.push_back(127);
+        for (const int code : codes) {
+            const QString shown = Vcl::WithControlPictures(QString(QChar(char16_t(code))));
+            QCOMPARE(shown.size(), 1);
+            QTextLayout layout(shown, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            QCOMPARE(runs.size(), 1);
+            QCOMPARE(runs.first().rawFont().familyName(), QStringLiteral("VCL Controls"));
+            QImage image(40, 30, QImage::Format_Grayscale8);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            layout.draw(&painter, QPointF(0, 0));
+            painter.end();
+            const QByteArray bits(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+            QVERIFY2(image != QImage(image.size(), image.format()).copy() && bits.count(char(0xFF)) < bits.size(),
+                     qPrintable(QStringLiteral("code %1 draws nothing").arg(code)));
+            QVERIFY2(pictures.insert(bits).second, qPrintable(QStringLiteral("code %1 looks like another").arg(code)));
+        }
+    }
+
+    void messageBoxUsesTheClassicFont()
+    {
+        if (!Vcl::ClassicLatinFontInstalled())
+            QSKIP("the classic font is hidden");
+        TBoxWatcher boxes;
+        QFont boxFont;
+        boxes.OnShown = [&](QWidget *Box) { boxFont = Box->font(); };
+        ShowMessage("UID: 741\r");
+        QCOMPARE(boxes.Count(), 1);
+        QCOMPARE(QFontInfo(boxFont).family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(QFontMetrics(boxFont).height(), 13);
+    }
+};
+
+QTEST_MAIN(TestClassicLook)
+#include "tst_classiclook.moc"
