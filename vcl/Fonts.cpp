@@ -29,9 +29,6 @@ const QString ClassicFamily = QStringLiteral("MS Sans Serif");
 // answers to them.
 const QString CjkFamily = QStringLiteral("VCL Song");
 const QString ControlFamily = QStringLiteral("VCL Controls");
-// Stands in for the classic font where it is missing or has no strike near
-// the size asked for.
-const QString SubstituteFamily = QStringLiteral("Sans Serif");
 // A scalable Chinese font, named so that the substitute's Chinese can be
 // condensed too: fontconfig's own choice may be a bitmap font.
 const QString ScalableCjkFamily = QStringLiteral("WenQuanYi Micro Hei");
@@ -67,6 +64,10 @@ struct TRegistry
 {
     bool Latin = false;
     bool Cjk = false;
+    // Stands in for the classic font where it is missing or has no strike
+    // near the size asked for: the system's scalable sans serif, by its own
+    // name (Qt's generic alias would put the next family of the list first).
+    QString Substitute = QStringLiteral("Sans Serif");
 };
 
 TRegistry &Registry()
@@ -182,6 +183,25 @@ void RegisterCjk()
     Registry().Cjk = all;
 }
 
+void FindSubstitute()
+{
+    FcPattern *request =
+        FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "sans-serif", FC_SCALABLE, FcTypeBool, FcTrue,
+                       static_cast<char *>(nullptr));
+    if (!request)
+        return;
+    FcConfigSubstitute(nullptr, request, FcMatchPattern);
+    FcDefaultSubstitute(request);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, request, &result);
+    FcChar8 *family = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+        Registry().Substitute = QString::fromUtf8(reinterpret_cast<const char *>(family));
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(request);
+}
+
 void RegisterControlFont()
 {
     const struct
@@ -207,6 +227,7 @@ void RegisterFonts()
     RegisterLatin();
     RegisterCjk();
     RegisterControlFont();
+    FindSubstitute();
 }
 
 const TStrike *StrikeFor(int Height)
@@ -289,7 +310,7 @@ QFont ToQFont(const TFont &Font)
         ApplyStyle(font, Font);
         return font;
     }
-    font.setFamilies({classic ? SubstituteFamily : name, ControlFamily, ScalableCjkFamily});
+    font.setFamilies({classic ? Registry().Substitute : name, ControlFamily, ScalableCjkFamily});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(1, std::abs(height)));
     ApplyStyle(font, Font);
