@@ -371,21 +371,16 @@ void TApplication::Initialize(int &argc, char **argv)
     FTitle = TitleFromProgramName(argc > 0 ? argv[0] : "");
     AnsiCodePage(); // fixes the locale's character set before Qt starts
     if (!QCoreApplication::instance()) {
-        const bool hasDisplay =
-            std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-        if (!hasDisplay) {
-            std::fprintf(stderr, "%s: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
-                         FTitle.c_str());
+        const Vcl::TPlatformChoice platform = Vcl::ChoosePlatform(Vcl::ProbeSession());
+        if (!platform.Error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), platform.Error.c_str());
             FExitCode = 1;
             return;
         }
-        const Vcl::TPlatformChoice platform =
-            Vcl::ChoosePlatform(std::getenv("QT_QPA_PLATFORM") != nullptr, std::getenv("WAYLAND_DISPLAY") != nullptr,
-                                std::getenv("DISPLAY") != nullptr);
-        if (platform.Platform)
-            qputenv("QT_QPA_PLATFORM", platform.Platform);
-        if (platform.Note)
-            std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), platform.Note);
+        if (!platform.Platform.empty())
+            qputenv("QT_QPA_PLATFORM", platform.Platform.c_str());
+        if (!platform.Note.empty())
+            std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), platform.Note.c_str());
         // Forms are laid out in pixels and scaled by the library itself.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         FQtApplication = std::make_unique<QApplication>(argc, argv);

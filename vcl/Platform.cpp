@@ -1,21 +1,183 @@
 #include "vcl/Platform.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace Vcl {
+namespace {
 
-TPlatformChoice ChoosePlatform(bool QtPlatformSet, bool WaylandDisplay, bool X11Display)
+std::string Environment(const char *Name)
 {
-    if (QtPlatformSet || !WaylandDisplay)
-        return {};
-    if (X11Display)
-        return {"xcb", nullptr};
-    return {"wayland", "no XWayland in this session: running as a Wayland client, so the window opens where the "
-                       "compositor puts it and messages are not centred on the screen"};
+    const char *value = std::getenv(Name);
+    return value ? value : "";
+}
+
+bool X11Answers(const std::string &Display)
+{
+    if (Display.empty())
+        return false;
+    xcb_connection_t *connection = xcb_connect(Display.c_str(), nullptr);
+    const bool answers = connection && xcb_connection_has_error(connection) == 0;
+    if (connection)
+        xcb_disconnect(connection);
+    return answers;
+}
+
+// Where a Wayland client looks for its compositor: WAYLAND_DISPLAY itself
+// when it is a path, else that name in XDG_RUNTIME_DIR.
+std::string WaylandSocket(const std::string &Display)
+{
+    if (Display.empty() || Display.front() == '/')
+        return Display;
+    const std::string runtime = Environment("XDG_RUNTIME_DIR");
+    return runtime.empty() ? std::string() : runtime + "/" + Display;
+}
+
+bool SocketAccepts(const std::string &Path)
+{
+    sockaddr_un address{};
+    if (Path.empty() || Path.size() >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, Path.c_str(), Path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool accepts = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    close(fd);
+    return accepts;
+}
+
+// Whether a platform plugin whose file name starts with Prefix is where Qt
+// looks for them.
+bool PluginInstalled(const QString &Prefix)
+{
+    QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms")};
+    for (const QString &folder : qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << folder + QStringLiteral("/platforms");
+    if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty())
+        folders << own;
+    for (const QString &folder : folders)
+        if (!QDir(folder).entryList({Prefix + QStringLiteral("*.so")}, QDir::Files).isEmpty())
+            return true;
+    return false;
+}
+
+bool StartsWith(const std::string &Text, const char *Prefix)
+{
+    return Text.rfind(Prefix, 0) == 0;
+}
+
+// Why X11 cannot be used, or empty when it can.
+std::string X11Problem(const TSession &Session)
+{
+    if (Session.X11Display.empty())
+        return "no X display is set (DISPLAY)";
+    if (!Session.X11Answers)
+        return "the X display " + Session.X11Display + " does not answer";
+    if (!Session.XcbPlugin)
+        return "Qt's X11 plugin is not installed (package libqt6gui6)";
+    return {};
+}
+
+// Why Wayland cannot be used, or empty when it can.
+std::string WaylandProblem(const TSession &Session)
+{
+    if (Session.WaylandDisplay.empty())
+        return "no Wayland compositor is set (WAYLAND_DISPLAY)";
+    if (Session.WaylandSocket.empty())
+        return "XDG_RUNTIME_DIR is not set, so the Wayland compositor " + Session.WaylandDisplay + " cannot be found";
+    if (!Session.WaylandAnswers)
+        return "no Wayland compositor answers at " + Session.WaylandSocket;
+    if (!Session.WaylandPlugin)
+        return "Qt's Wayland plugin is not installed (package qt6-wayland)";
+    return {};
+}
+
+std::string ProblemWith(const std::string &Platform, const TSession &Session)
+{
+    if (StartsWith(Platform, "xcb"))
+        return X11Problem(Session);
+    if (StartsWith(Platform, "wayland"))
+        return WaylandProblem(Session);
+    return {}; // offscreen, vnc and the like: Qt's to judge
+}
+
+const char *const NativeWaylandNote = "running as a Wayland client, so the window opens where the compositor puts "
+                                      "it and messages are not centred on the screen";
+
+// QT_QPA_PLATFORM may list several platforms, separated by ';', to be
+// tried in order.
+TPlatformChoice ChooseForced(const TSession &Session)
+{
+    std::string problems;
+    std::size_t start = 0;
+    while (start <= Session.Forced.size()) {
+        const std::size_t end = std::min(Session.Forced.find(';', start), Session.Forced.size());
+        const std::string platform = Session.Forced.substr(start, end - start);
+        start = end + 1;
+        if (platform.empty())
+            continue;
+        const std::string problem = ProblemWith(platform, Session);
+        if (problem.empty())
+            return {platform == Session.Forced ? std::string() : platform, {}, {}};
+        problems += (problems.empty() ? "" : "; ") + problem;
+    }
+    return {{}, {}, "QT_QPA_PLATFORM=" + Session.Forced + " cannot start: " + problems};
+}
+
+} // namespace
+
+TSession ProbeSession()
+{
+    TSession session;
+    session.Forced = Environment("QT_QPA_PLATFORM");
+    session.X11Display = Environment("DISPLAY");
+    session.WaylandDisplay = Environment("WAYLAND_DISPLAY");
+    session.WaylandSocket = WaylandSocket(session.WaylandDisplay);
+    const bool wantsX11 = session.Forced.empty() || session.Forced.find("xcb") != std::string::npos;
+    const bool wantsWayland = session.Forced.empty() || session.Forced.find("wayland") != std::string::npos;
+    if (wantsX11) {
+        session.X11Answers = X11Answers(session.X11Display);
+        session.XcbPlugin = PluginInstalled(QStringLiteral("libqxcb"));
+    }
+    if (wantsWayland) {
+        session.WaylandAnswers = SocketAccepts(session.WaylandSocket);
+        session.WaylandPlugin = PluginInstalled(QStringLiteral("libqwayland"));
+    }
+    return session;
+}
+
+TPlatformChoice ChoosePlatform(const TSession &Session)
+{
+    if (!Session.Forced.empty())
+        return ChooseForced(Session);
+    if (Session.X11Display.empty() && Session.WaylandDisplay.empty())
+        return {{}, {}, "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
+    const std::string x11 = X11Problem(Session);
+    const std::string wayland = WaylandProblem(Session);
+    if (x11.empty())
+        return {Session.WaylandDisplay.empty() ? std::string() : "xcb", {}, {}};
+    if (wayland.empty()) {
+        const std::string why = Session.X11Display.empty() ? "no XWayland in this session" : x11;
+        return {"wayland", why + ": " + NativeWaylandNote, {}};
+    }
+    if (Session.WaylandDisplay.empty())
+        return {{}, {}, "cannot open a window: " + x11};
+    if (Session.X11Display.empty())
+        return {{}, {}, "cannot open a window: " + wayland};
+    return {{}, {}, "cannot open a window: " + x11 + ", and " + wayland};
 }
 
 void SetIconName(QWidget *Window, const QString &Name)

@@ -3,23 +3,47 @@
 // What the library asks of the window system beyond Qt's own interface.
 // Library-internal.
 
+#include <string>
+
 class QString;
 class QWidget;
 
 namespace Vcl {
 
-// Which of Qt's platforms a program starts on, and what to tell the user.
+// What the session offers, found out before Qt starts: Qt aborts the
+// program when the platform it is given cannot be used, so the library
+// chooses one that can, or says what is missing.
+struct TSession
+{
+    std::string Forced;     // QT_QPA_PLATFORM, as the user set it
+    std::string X11Display; // DISPLAY
+    bool X11Answers = false;
+    std::string WaylandDisplay; // WAYLAND_DISPLAY
+    std::string WaylandSocket;  // where its compositor listens
+    bool WaylandAnswers = false;
+    bool XcbPlugin = false;
+    bool WaylandPlugin = false;
+};
+
+// Looks at this process's environment, the display servers and Qt's
+// platform plugins.
+TSession ProbeSession();
+
+// Which of Qt's platforms a program starts on, what to tell the user, or,
+// when no platform can be used, why not.
 struct TPlatformChoice
 {
-    const char *Platform = nullptr; // for QT_QPA_PLATFORM; null: Qt's own choice
-    const char *Note = nullptr;     // one line for standard error, or null
+    std::string Platform; // for QT_QPA_PLATFORM; empty: leave it as it is
+    std::string Note;     // one line for standard error, or empty
+    std::string Error;    // one line for standard error: no window can open
 };
 
 // A Wayland client cannot place its own window or centre its message box,
 // so in a Wayland session with XWayland the programs run on X11; without
-// XWayland they run natively and say what that loses. A platform the user
-// chose stands.
-TPlatformChoice ChoosePlatform(bool QtPlatformSet, bool WaylandDisplay, bool X11Display);
+// it they run natively and say what that loses. Whichever is chosen must
+// answer, and its plugin be installed; else the other one, else an error.
+// A platform the user chose stands, if it can start.
+TPlatformChoice ChoosePlatform(const TSession &Session);
 
 // Sets the name that the desktop shows for the window's taskbar entry, on
 // X11 both WM_ICON_NAME and _NET_WM_ICON_NAME; the window's title stays.

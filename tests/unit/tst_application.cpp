@@ -38,29 +38,71 @@ private slots:
         QCOMPARE(QString::fromStdString(TApplication::TitleFromProgramName(name.constData()).Bytes()), title);
     }
 
-    void prefersXWaylandInAWaylandSession_data()
+    // What each session gets: the platform to start, a note, or the one
+    // line that says why no window can open (never Qt's abort).
+    void choosesAPlatformThatCanStart_data()
     {
-        QTest::addColumn<bool>("qtPlatformSet");
-        QTest::addColumn<bool>("wayland");
-        QTest::addColumn<bool>("x11");
+        QTest::addColumn<QString>("forced");
+        QTest::addColumn<QString>("display");   // "" unset; "!" suffix: it does not answer
+        QTest::addColumn<QString>("wayland");   // the same for WAYLAND_DISPLAY
+        QTest::addColumn<QString>("plugins");   // "x" xcb, "w" wayland
         QTest::addColumn<QString>("platform");
-        QTest::addColumn<bool>("note");
-        QTest::newRow("X11 session") << false << false << true << "" << false;
-        QTest::newRow("Wayland with XWayland") << false << true << true << "xcb" << false;
-        QTest::newRow("Wayland alone") << false << true << false << "wayland" << true;
-        QTest::newRow("the user's choice stands") << true << true << true << "" << false;
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("error");
+        const QString native = QStringLiteral("running as a Wayland client, so the window opens where the compositor "
+                                              "puts it and messages are not centred on the screen");
+        // clang-format off
+        QTest::newRow("X11 session") << "" << ":0" << "" << "xw" << "" << "" << "";
+        QTest::newRow("Wayland with XWayland") << "" << ":0" << "wayland-0" << "xw" << "xcb" << "" << "";
+        QTest::newRow("Wayland alone") << "" << "" << "wayland-0" << "xw" << "wayland"
+            << "no XWayland in this session: " + native << "";
+        QTest::newRow("no session at all") << "" << "" << "" << "xw" << "" << ""
+            << "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        QTest::newRow("dead DISPLAY") << "" << ":97!" << "" << "xw" << "" << ""
+            << "cannot open a window: the X display :97 does not answer";
+        QTest::newRow("dead XWayland, live compositor") << "" << ":97!" << "wayland-0" << "xw" << "wayland"
+            << "the X display :97 does not answer: " + native << "";
+        QTest::newRow("WAYLAND_DISPLAY with no compositor, live X") << "" << ":0" << "wayland-9!" << "xw" << "xcb"
+            << "" << "";
+        QTest::newRow("WAYLAND_DISPLAY with no compositor") << "" << "" << "wayland-9!" << "xw" << "" << ""
+            << "cannot open a window: no Wayland compositor answers at /run/test/wayland-9";
+        QTest::newRow("Wayland only, without the plugin") << "" << "" << "wayland-0" << "x" << "" << ""
+            << "cannot open a window: Qt's Wayland plugin is not installed (package qt6-wayland)";
+        QTest::newRow("both dead") << "" << ":97!" << "wayland-9!" << "xw" << "" << ""
+            << "cannot open a window: the X display :97 does not answer, and no Wayland compositor answers at "
+               "/run/test/wayland-9";
+        QTest::newRow("forced xcb, dead DISPLAY") << "xcb" << ":97!" << "" << "xw" << "" << ""
+            << "QT_QPA_PLATFORM=xcb cannot start: the X display :97 does not answer";
+        QTest::newRow("forced wayland, no compositor") << "wayland" << ":0" << "wayland-9!" << "xw" << "" << ""
+            << "QT_QPA_PLATFORM=wayland cannot start: no Wayland compositor answers at /run/test/wayland-9";
+        QTest::newRow("forced list, first dead") << "wayland;xcb" << ":0" << "wayland-9!" << "xw" << "xcb" << ""
+            << "";
+        QTest::newRow("forced xcb that can start") << "xcb" << ":0" << "wayland-0" << "xw" << "" << "" << "";
+        QTest::newRow("forced offscreen") << "offscreen" << "" << "" << "" << "" << "" << "";
+        // clang-format on
     }
 
-    void prefersXWaylandInAWaylandSession()
+    void choosesAPlatformThatCanStart()
     {
-        QFETCH(bool, qtPlatformSet);
-        QFETCH(bool, wayland);
-        QFETCH(bool, x11);
-        QFETCH(QString, platform);
-        QFETCH(bool, note);
-        const Vcl::TPlatformChoice choice = Vcl::ChoosePlatform(qtPlatformSet, wayland, x11);
-        QCOMPARE(QString::fromLatin1(choice.Platform), platform);
-        QCOMPARE(choice.Note != nullptr, note);
+        QFETCH(QString, forced);
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(QString, plugins);
+        Vcl::TSession session;
+        session.Forced = forced.toStdString();
+        session.X11Display = QString(display).remove(QLatin1Char('!')).toStdString();
+        session.X11Answers = !display.isEmpty() && !display.endsWith(QLatin1Char('!'));
+        session.WaylandDisplay = QString(wayland).remove(QLatin1Char('!')).toStdString();
+        if (!wayland.isEmpty())
+            session.WaylandSocket = "/run/test/" + session.WaylandDisplay;
+        session.WaylandAnswers = !wayland.isEmpty() && !wayland.endsWith(QLatin1Char('!'));
+        session.XcbPlugin = plugins.contains(QLatin1Char('x'));
+        session.WaylandPlugin = plugins.contains(QLatin1Char('w'));
+
+        const Vcl::TPlatformChoice choice = Vcl::ChoosePlatform(session);
+        QTEST(QString::fromStdString(choice.Platform), "platform");
+        QTEST(QString::fromStdString(choice.Note), "note");
+        QTEST(QString::fromStdString(choice.Error), "error");
     }
 
     void failureMessageGetsAFullStopAfterLaterCharacters_data()
