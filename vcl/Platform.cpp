@@ -85,7 +85,7 @@ std::string X11Problem(const TSession &Session)
     if (Session.X11Display.empty())
         return "no X display is set (DISPLAY)";
     if (!Session.X11Answers)
-        return "the X display " + Session.X11Display + " does not answer";
+        return "the X display " + Session.X11Display + " cannot be opened";
     if (!Session.XcbPlugin)
         return "Qt's X11 plugin is not installed (package libqt6gui6)";
     return {};

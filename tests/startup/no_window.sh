@@ -23,13 +23,13 @@ check() {
     fi
 }
 
-check "dead DISPLAY" "cannot open a window: the X display :97 does not answer" DISPLAY=:97
+check "dead DISPLAY" "cannot open a window: the X display :97 cannot be opened" DISPLAY=:97
 check "WAYLAND_DISPLAY with no compositor" \
     "cannot open a window: no Wayland compositor answers at $runtime/wayland-97" WAYLAND_DISPLAY=wayland-97
 check "both dead" \
-    "cannot open a window: the X display :97 does not answer, and no Wayland compositor answers at $runtime/wayland-97" \
+    "cannot open a window: the X display :97 cannot be opened, and no Wayland compositor answers at $runtime/wayland-97" \
     DISPLAY=:97 WAYLAND_DISPLAY=wayland-97
-check "forced xcb, dead DISPLAY" "QT_QPA_PLATFORM=xcb cannot start: the X display :97 does not answer" \
+check "forced xcb, dead DISPLAY" "QT_QPA_PLATFORM=xcb cannot start: the X display :97 cannot be opened" \
     QT_QPA_PLATFORM=xcb DISPLAY=:97
 check "forced wayland, no compositor" \
     "QT_QPA_PLATFORM=wayland cannot start: no Wayland compositor answers at $runtime/wayland-97" \

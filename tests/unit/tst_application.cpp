@@ -43,7 +43,7 @@ private slots:
     void choosesAPlatformThatCanStart_data()
     {
         QTest::addColumn<QString>("forced");
-        QTest::addColumn<QString>("display");   // "" unset; "!" suffix: it does not answer
+        QTest::addColumn<QString>("display");   // "" unset; "!" suffix: it cannot be opened
         QTest::addColumn<QString>("wayland");   // the same for WAYLAND_DISPLAY
         QTest::addColumn<QString>("plugins");   // "x" xcb, "w" wayland
         QTest::addColumn<QString>("platform");
@@ -59,9 +59,9 @@ private slots:
         QTest::newRow("no session at all") << "" << "" << "" << "xw" << "" << ""
             << "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         QTest::newRow("dead DISPLAY") << "" << ":97!" << "" << "xw" << "" << ""
-            << "cannot open a window: the X display :97 does not answer";
+            << "cannot open a window: the X display :97 cannot be opened";
         QTest::newRow("dead XWayland, live compositor") << "" << ":97!" << "wayland-0" << "xw" << "wayland"
-            << "the X display :97 does not answer: " + native << "";
+            << "the X display :97 cannot be opened: " + native << "";
         QTest::newRow("WAYLAND_DISPLAY with no compositor, live X") << "" << ":0" << "wayland-9!" << "xw" << "xcb"
             << "" << "";
         QTest::newRow("WAYLAND_DISPLAY with no compositor") << "" << "" << "wayland-9!" << "xw" << "" << ""
@@ -69,10 +69,10 @@ private slots:
         QTest::newRow("Wayland only, without the plugin") << "" << "" << "wayland-0" << "x" << "" << ""
             << "cannot open a window: Qt's Wayland plugin is not installed (package qt6-wayland)";
         QTest::newRow("both dead") << "" << ":97!" << "wayland-9!" << "xw" << "" << ""
-            << "cannot open a window: the X display :97 does not answer, and no Wayland compositor answers at "
+            << "cannot open a window: the X display :97 cannot be opened, and no Wayland compositor answers at "
                "/run/test/wayland-9";
         QTest::newRow("forced xcb, dead DISPLAY") << "xcb" << ":97!" << "" << "xw" << "" << ""
-            << "QT_QPA_PLATFORM=xcb cannot start: the X display :97 does not answer";
+            << "QT_QPA_PLATFORM=xcb cannot start: the X display :97 cannot be opened";
         QTest::newRow("forced wayland, no compositor") << "wayland" << ":0" << "wayland-9!" << "xw" << "" << ""
             << "QT_QPA_PLATFORM=wayland cannot start: no Wayland compositor answers at /run/test/wayland-9";
         QTest::newRow("forced list, first dead") << "wayland;xcb" << ":0" << "wayland-9!" << "xw" << "xcb" << ""

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The programs under a real Wayland compositor (sway, headless), typed into
+# with wtype:
+#  - with XWayland, as on the usual desktop, cardbox chooses X11: an entry
+#    and its message work as under Xvfb, and the focus comes back;
+#  - without XWayland, as a native Wayland client: an entry typed right
+#    after start arrives whole, the message shows, the focus comes back
+#    without a click, Tab and Shift+Tab move the focus, and cardwatch
+#    gathers at window level. Its window is placed by the compositor.
+# Each entry is typed by one wtype call, as a reader types it: every call
+# is a new keyboard with a keymap of its own, and XWayland translates keys
+# that arrive right after such a switch with the keymap before it, for any
+# X client (xev shows the same), so an entry split over calls loses keys.
+# Usage: wayland.sh <cardbox> <cardwatch> <xshot>
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wayland_lib.sh"
+CARDBOX=$1
+CARDWATCH=$2
+XSHOT=$3
+CARDBOX_TITLE='RFID Keyboard Input Demo1 (www.cardbox.example)'
+CARDWATCH_TITLE='RFID Keyboard Input Demo2 (www.cardbox.example)'
+
+start_sway
+
+# XWayland: the program chooses X11 by itself.
+DISPLAY=$XWAYLAND_DISPLAY start_program "$CARDBOX"
+wait_for_focused "$CARDBOX_TITLE"
+assert_eq "platform with XWayland" "$CARDBOX_TITLE xwayland" "$(focused_window)"
+wtype 741 -k Return
+wait_for_focused cardbox
+assert_eq "message through XWayland" "$(box_text cardbox $'UID: 741\r')" "$(copy_focused xclip)"
+wtype -k Return
+wait_for_focused "$CARDBOX_TITLE"
+wtype 852 -k Return
+wait_for_focused cardbox
+assert_eq "next message through XWayland" "$(box_text cardbox $'UID: 852\r')" "$(copy_focused xclip)"
+wtype -k Escape
+wait_for_focused "$CARDBOX_TITLE"
+kill "$LAST_PID"
+wait "$LAST_PID" 2>/dev/null || true
+
+# Native: no XWayland for the program.
+start_program env -u DISPLAY "$CARDBOX"
+wait_for_focused "$CARDBOX_TITLE"
+assert_eq "platform without XWayland" "$CARDBOX_TITLE xdg_shell" "$(focused_window)"
+grep -q 'running as a Wayland client' "$E2E_WORK/env.log" || fail "no note about running as a Wayland client"
+wtype 741 -k Return
+wait_for_focused cardbox
+assert_eq "first entry, typed right after start" "$(box_text cardbox $'UID: 741\r')" "$(copy_focused wl-paste)"
+wtype -k Return
+wait_for_focused "$CARDBOX_TITLE"
+# Tab takes the focus to the list, whose keys are not gathered; Shift+Tab
+# brings it back to the ID box.
+wtype 1 -k Tab x -M shift -k Tab -m shift 2 -k Return
+wait_for_focused cardbox
+assert_eq "entry around a visit to the list" "$(box_text cardbox $'UID: 12\r')" "$(copy_focused wl-paste)"
+wtype -k Escape
+wait_for_focused "$CARDBOX_TITLE"
+kill "$LAST_PID"
+wait "$LAST_PID" 2>/dev/null || true
+
+start_program env -u DISPLAY "$CARDWATCH"
+wait_for_focused "$CARDWATCH_TITLE"
+wtype 0123456789 -k Return
+wait_for_focused cardwatch
+assert_eq "cardwatch, natively" "$(box_text cardwatch $'Input: 0123456789\r')" "$(copy_focused wl-paste)"
+wtype -k Return
+wait_for_focused "$CARDWATCH_TITLE"
+wtype 55 -k Return
+wait_for_focused cardwatch
+assert_eq "cardwatch, next entry without a click" "$(box_text cardwatch $'Input: 55\r')" "$(copy_focused wl-paste)"
