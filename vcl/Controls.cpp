@@ -369,16 +369,19 @@ bool TWinControl::DoKeyPress(char &Key)
 
 void TWinControl::FocusEntered(bool ByMouse)
 {
-    if (!FImeName.IsEmpty())
-        Vcl::InputMethodSwitch().Entered(Vcl::ToUnicode(FImeName));
+    if (!FImeName.IsEmpty()) {
+        const QPointer<QWidget> widget(Widget());
+        Vcl::InputMethodSwitch().Entered(Vcl::ToUnicode(FImeName),
+                                         [widget] { return widget && widget->hasFocus() && widget->isActiveWindow(); });
+    }
     if (TForm *form = ParentForm(); form && form != this)
         form->ControlFocused(this, ByMouse);
 }
 
-void TWinControl::FocusLeft()
+void TWinControl::FocusLeft(bool WindowLeft)
 {
     if (!FImeName.IsEmpty())
-        Vcl::InputMethodSwitch().Left();
+        Vcl::InputMethodSwitch().Left(WindowLeft);
 }
 
 void TWinControl::DoEnter(bool) {}

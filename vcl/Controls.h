@@ -215,8 +215,9 @@ public:
     TKeyVerdict DeliverCharacters(const std::string &Characters);
     // The widget received the focus; ByMouse when a click brought it.
     void FocusEntered(bool ByMouse);
-    // The widget lost the focus.
-    void FocusLeft();
+    // The widget lost the focus; WindowLeft when its window stopped being
+    // the active one.
+    void FocusLeft(bool WindowLeft);
 
 protected:
     // The focus moved to this control from elsewhere on its form.

@@ -185,9 +185,8 @@ void RegisterCjk()
 
 void FindSubstitute()
 {
-    FcPattern *request =
-        FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "sans-serif", FC_SCALABLE, FcTypeBool, FcTrue,
-                       static_cast<char *>(nullptr));
+    FcPattern *request = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "sans-serif", FC_SCALABLE, FcTypeBool, FcTrue,
+                                        static_cast<char *>(nullptr));
     if (!request)
         return;
     FcConfigSubstitute(nullptr, request, FcMatchPattern);

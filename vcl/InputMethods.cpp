@@ -2,6 +2,7 @@
 
 #include "vcl/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSysInfo>
+#include <QTimer>
 
 namespace Vcl {
 namespace {
@@ -16,6 +18,12 @@ namespace {
 // A framework that does not answer within this is treated as gone: the
 // calls are made while the focus moves.
 constexpr int CallTimeout = 500;
+// fcitx5 learns of the focus from Qt's plugin, in messages of its own; a
+// switch sent before them lands on the input context that had the focus
+// before, another program's. So a switch waits this long, and is checked
+// and made again up to this many times.
+constexpr int FocusSettleTime = 100;
+constexpr int SwitchTries = 10;
 
 QDBusMessage Call(const QDBusConnection &Bus, const QString &Service, const QString &Path, const QString &Interface,
                   const QString &Method, const QVariantList &Arguments = {})
@@ -30,6 +38,11 @@ bool Answered(const QDBusMessage &Reply)
     return Reply.type() == QDBusMessage::ReplyMessage && !Reply.arguments().isEmpty();
 }
 
+// fcitx5's controller. Its input methods form a group: the first is the
+// keyboard layout, which an input context uses while inactive; an active
+// context uses the group's default input method, which is shared by every
+// program. SetCurrentIM makes a later method that default and activates the
+// focused context, or, given the first, deactivates it.
 class TFcitx5 : public TInputMethodFramework
 {
 public:
@@ -65,9 +78,55 @@ public:
         return methods;
     }
 
+    // The group's default method is only visible through an active context,
+    // so an inactive one (this program's own) is activated for a moment.
+    void Remember() override
+    {
+        FStartup = Current();
+        FStartupActive = State() == Active;
+        if (FStartupActive) {
+            FDefault = FStartup;
+            return;
+        }
+        Controller(QStringLiteral("Activate"));
+        FDefault = Current();
+        Controller(QStringLiteral("Deactivate"));
+    }
+
+    QString Startup() const override { return FStartup; }
+
     void Select(const QString &Id) override { Controller(QStringLiteral("SetCurrentIM"), {Id}); }
 
+    void Restore(bool OtherProgram) override
+    {
+        if (OtherProgram) {
+            // The shared default back, the other program's context as it was.
+            if (FDefault.isEmpty())
+                return;
+            const bool wasActive = State() == Active;
+            Select(FDefault);
+            if (!wasActive)
+                Controller(QStringLiteral("Deactivate"));
+            return;
+        }
+        if (!FDefault.isEmpty())
+            Select(FDefault);
+        if (!FStartupActive)
+            Select(FStartup);
+    }
+
+    bool PerInputContext() const override { return true; }
+
 private:
+    // State: 0 no input context, 1 inactive, 2 active.
+    static constexpr int Active = 2;
+
+    int State()
+    {
+        const QDBusMessage reply = Controller(QStringLiteral("State"));
+        return Answered(reply) ? reply.arguments().constFirst().toInt() : 0;
+    }
+
     QDBusMessage Controller(const QString &Method, const QVariantList &Arguments = {})
     {
         return Call(FBus, QString::fromLatin1(Service), QStringLiteral("/controller"),
@@ -75,6 +134,9 @@ private:
     }
 
     QDBusConnection FBus;
+    QString FStartup;
+    QString FDefault;
+    bool FStartupActive = false;
 };
 
 class TIBus : public TInputMethodFramework
@@ -107,11 +169,19 @@ public:
         return engines;
     }
 
+    void Remember() override { FStartup = Current(); }
+
+    QString Startup() const override { return FStartup; }
+
     void Select(const QString &Id) override
     {
         Call(FBus, QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"), QString::fromLatin1(Service),
              QStringLiteral("SetGlobalEngine"), {Id});
     }
+
+    void Restore(bool) override { Select(FStartup); }
+
+    bool PerInputContext() const override { return false; }
 
 private:
     QDBusMessage Property(const QString &Name)
@@ -143,6 +213,7 @@ private:
     }
 
     QDBusConnection FBus;
+    QString FStartup;
 };
 
 bool Offers(const QDBusConnection &Bus, const char *Service)
@@ -189,41 +260,75 @@ TInputMethodSwitch::TInputMethodSwitch(bool DoubleByteCodePage, std::unique_ptr<
     : FDoubleByte(DoubleByteCodePage), FFramework(std::move(Framework))
 {}
 
-bool TInputMethodSwitch::Start()
+void TInputMethodSwitch::Entered(const QString &Name, std::function<bool()> StillFocused)
 {
-    if (!FStarted && FDoubleByte && FFramework) {
-        FStartup = FFramework->Current();
-        FStarted = true;
+    if (Name.isEmpty() || !FDoubleByte || !FFramework)
+        return;
+    ++FArrival;
+    if (!FFramework->PerInputContext()) {
+        Switch(Name, StillFocused, 1);
+        return;
     }
-    return FStarted;
+    Later(Name, StillFocused, SwitchTries);
 }
 
-void TInputMethodSwitch::Entered(const QString &Name)
+void TInputMethodSwitch::Later(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft)
 {
-    if (Name.isEmpty() || !Start())
-        return;
+    const unsigned arrival = FArrival;
+    QTimer::singleShot(FocusSettleTime, QCoreApplication::instance(), [=, this] {
+        if (arrival == FArrival && StillFocused())
+            Switch(Name, StillFocused, TriesLeft);
+    });
+}
+
+void TInputMethodSwitch::Switch(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft)
+{
+    if (!FStarted) {
+        // What was current at start is only known once the framework has an
+        // input context in focus: a new program's may not exist yet.
+        if (FFramework->Current().isEmpty()) {
+            if (TriesLeft > 1)
+                Later(Name, StillFocused, TriesLeft - 1);
+            return;
+        }
+        FFramework->Remember();
+        FStarted = true;
+    }
     const QList<TInputMethod> available = FFramework->Available();
     if (available.isEmpty())
         return;
-    QString target = FStartup;
+    QString target = FFramework->Startup();
     for (const TInputMethod &method : available) {
         if (method.Name.compare(Name, Qt::CaseInsensitive) != 0)
             continue;
-        if (method.Id == FStartup)
+        if (method.Id == FFramework->Startup())
             return; // the one that was active at start already
         target = method.Id;
         break;
     }
-    FFramework->Select(target);
     FSwitched = true;
+    Apply(target, StillFocused, FFramework->PerInputContext() ? SwitchTries : 1);
 }
 
-void TInputMethodSwitch::Left()
+void TInputMethodSwitch::Apply(const QString &Target, const std::function<bool()> &StillFocused, int TriesLeft)
 {
+    FFramework->Select(Target);
+    if (TriesLeft <= 1 || FFramework->Current() == Target)
+        return;
+    const unsigned arrival = FArrival;
+    QTimer::singleShot(FocusSettleTime, QCoreApplication::instance(), [=, this] {
+        if (arrival == FArrival && FSwitched && StillFocused())
+            Apply(Target, StillFocused, TriesLeft - 1);
+    });
+}
+
+void TInputMethodSwitch::Left(bool WindowLeft)
+{
+    ++FArrival; // a switch still waiting for this focus is not wanted now
     if (!FSwitched)
         return;
     FSwitched = false;
-    FFramework->Select(FStartup);
+    FFramework->Restore(WindowLeft);
 }
 
 TInputMethodSwitch &InputMethodSwitch()

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace Vcl {
@@ -23,9 +24,23 @@ class TInputMethodFramework
 {
 public:
     virtual ~TInputMethodFramework() = default;
+    // The input method of the focused program (empty: none is focused).
     virtual QString Current() = 0;
     virtual QList<TInputMethod> Available() = 0;
+    // Notes what is current now, for Startup() and Restore(); called once,
+    // when this program has the focus.
+    virtual void Remember() = 0;
+    virtual QString Startup() const = 0;
+    // Makes Id the input method of the focused program.
     virtual void Select(const QString &Id) = 0;
+    // Puts back what Remember() noted. OtherProgram: the focus has gone to
+    // another program, whose own state must stay as it is.
+    virtual void Restore(bool OtherProgram) = 0;
+    // Whether the framework keeps a state per input context, as fcitx5
+    // does, rather than one for the desktop, as IBus's global engine: then
+    // a switch must wait until the framework has seen the focus come to
+    // this program, or it lands on the program that had it before.
+    virtual bool PerInputContext() const = 0;
 
     // fcitx5 when it answers on Bus, else IBus; null when neither does.
     static std::unique_ptr<TInputMethodFramework> Find(const QDBusConnection &Bus);
@@ -40,19 +55,28 @@ public:
 
     // A control whose ImeName is Name received the focus: select the input
     // method registered under Name (letter case ignored), else the one that
-    // was current at start; nothing when Name is that one already.
-    void Entered(const QString &Name);
-    // That control lost the focus: the input method current at start again.
-    void Left();
+    // was current at start; nothing when Name is that one already. With a
+    // framework that keeps a state per input context, the switch is made
+    // once the framework has had time to see the focus arrive, and made
+    // again until it holds, while StillFocused says the control has it.
+    void Entered(
+        const QString &Name, std::function<bool()> StillFocused = [] { return true; });
+    // That control lost the focus, WindowLeft when its window stopped being
+    // the active one: the input method current at start again.
+    void Left(bool WindowLeft = false);
 
 private:
-    bool Start();
+    void Later(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft);
+    void Switch(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft);
+    void Apply(const QString &Target, const std::function<bool()> &StillFocused, int TriesLeft);
 
     bool FDoubleByte;
     std::unique_ptr<TInputMethodFramework> FFramework;
     bool FStarted = false;
-    QString FStartup;
     bool FSwitched = false;
+    // Counts focus arrivals, so that a deferred switch for an earlier one
+    // does nothing.
+    unsigned FArrival = 0;
 };
 
 // The switch the controls use: the ANSI code page and the session bus (or

@@ -102,7 +102,7 @@ protected:
     void focusOutEvent(QFocusEvent *Event) override
     {
         TBase::focusOutEvent(Event);
-        Guarded(FControl, [&] { FControl->FocusLeft(); });
+        Guarded(FControl, [&] { FControl->FocusLeft(Event->reason() == Qt::ActiveWindowFocusReason); });
     }
 
 private:

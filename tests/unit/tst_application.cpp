@@ -43,9 +43,9 @@ private slots:
     void choosesAPlatformThatCanStart_data()
     {
         QTest::addColumn<QString>("forced");
-        QTest::addColumn<QString>("display");   // "" unset; "!" suffix: it cannot be opened
-        QTest::addColumn<QString>("wayland");   // the same for WAYLAND_DISPLAY
-        QTest::addColumn<QString>("plugins");   // "x" xcb, "w" wayland
+        QTest::addColumn<QString>("display"); // "" unset; "!" suffix: it cannot be opened
+        QTest::addColumn<QString>("wayland"); // the same for WAYLAND_DISPLAY
+        QTest::addColumn<QString>("plugins"); // "x" xcb, "w" wayland
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("error");

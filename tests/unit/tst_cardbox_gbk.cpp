@@ -1,4 +1,4 @@
-// cardbox on a system whose ANSI code page is GBK, with a stand-in fcitx5:
+// cardbox on a system whose ANSI code page is GBK, with a stand-in IBus:
 // its ID box and input list switch to the Chinese input method they name
 // while they have the focus, and Chinese arrives as two-byte Characters.
 // Run with LC_ALL=zh_CN.GBK (CTest builds that locale into LOCPATH).
@@ -21,8 +21,8 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(QString::fromLatin1(AnsiCodePage()), QStringLiteral("GBK"));
-        QVERIFY(FBus.Serve({QStringLiteral("fcitx5"), QStringLiteral("keyboard-us"),
-                            QStringLiteral("keyboard-us=Keyboard - English (US)"),
+        QVERIFY(FBus.Serve({QStringLiteral("ibus"), QStringLiteral("xkb:us::eng"),
+                            QStringLiteral("xkb:us::eng=English (US)"),
                             QStringLiteral("sogoupinyin=中文 (简体) - 搜狗拼音输入法")}));
         // The library finds the framework on the session bus: this one.
         qputenv("DBUS_SESSION_BUS_ADDRESS", FBus.Address.toUtf8());
@@ -37,9 +37,10 @@ private slots:
         PressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
         QVERIFY(FForm->Memo1->Focused());
         PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(FBus.Calls(), QStringList({"SetCurrentIM sogoupinyin", "SetCurrentIM keyboard-us", // ID box, then
-                                            "SetCurrentIM sogoupinyin", "SetCurrentIM keyboard-us", // the list, then
-                                            "SetCurrentIM sogoupinyin"}));                          // the ID box
+        const QString set = QStringLiteral("SetGlobalEngine ");
+        QCOMPARE(FBus.Calls(), QStringList({set + "sogoupinyin", set + "xkb:us::eng", // ID box, then
+                                            set + "sogoupinyin", set + "xkb:us::eng", // the list, then
+                                            set + "sogoupinyin"}));                   // the ID box
     }
 
     void chineseArrivesAsTwoByteCharacters()

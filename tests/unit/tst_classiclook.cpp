@@ -64,12 +64,12 @@ struct TLabelCase
     int DesignedWidth;
 };
 const TLabelCase Labels[] = {
-    {CardboxForm, "Label1", 0},       {CardboxForm, "Label2", 0},   {CardboxForm, "Label3", 0},
-    {CardboxForm, "Label4", 0},       {CardboxForm, "Label5", 334}, {CardboxForm, "Label6", 0},
-    {CardboxForm, "Label7", 0},       {CardboxForm, "Label8", 0},   {CardboxForm, "Label9", 0},
-    {CardboxForm, "Label10", 0},      {CardwatchForm, "Label1", 0}, {CardwatchForm, "Label2", 0},
-    {CardwatchForm, "Label3", 0},     {CardwatchForm, "Label4", 0}, {CardwatchForm, "Label5", 408},
-    {CardwatchForm, "Label6", 315},   {CardwatchForm, "Label7", 370}, {CardwatchForm, "Label8", 0},
+    {CardboxForm, "Label1", 0},     {CardboxForm, "Label2", 0},     {CardboxForm, "Label3", 0},
+    {CardboxForm, "Label4", 0},     {CardboxForm, "Label5", 334},   {CardboxForm, "Label6", 0},
+    {CardboxForm, "Label7", 0},     {CardboxForm, "Label8", 0},     {CardboxForm, "Label9", 0},
+    {CardboxForm, "Label10", 0},    {CardwatchForm, "Label1", 0},   {CardwatchForm, "Label2", 0},
+    {CardwatchForm, "Label3", 0},   {CardwatchForm, "Label4", 0},   {CardwatchForm, "Label5", 408},
+    {CardwatchForm, "Label6", 315}, {CardwatchForm, "Label7", 370}, {CardwatchForm, "Label8", 0},
 };
 
 QString FormName(const QString &Form)

@@ -1,6 +1,9 @@
-// Input-method switching for ImeName, against stand-ins for fcitx5 and IBus
-// on private D-Bus daemons: which switches are asked for when a control
-// receives the focus and when it loses it.
+// Input-method switching for ImeName, against a stand-in for IBus on a
+// private D-Bus daemon: which switches are asked for when a control receives
+// the focus and when it loses it, for what the real daemons in the
+// end-to-end tests cannot show (names that differ in letter case, IBus's
+// own bus found from IBUS_ADDRESS). fcitx5's real daemon is tested end to
+// end (tests/e2e/inputmethods.sh).
 
 #include "PrivateBus.h"
 #include "vcl/InputMethods.h"
@@ -9,7 +12,7 @@
 
 namespace {
 
-const QString Keyboard = QStringLiteral("keyboard-us=Keyboard - English (US)");
+const QString English = QStringLiteral("xkb:us::eng=English (US)");
 const QString Sogou = QStringLiteral("sogoupinyin=中文 (简体) - 搜狗拼音输入法");
 const QString ImeName = QStringLiteral("中文 (简体) - 搜狗拼音输入法");
 
@@ -30,27 +33,23 @@ private slots:
         QTest::addColumn<QStringList>("onFocus");
         QTest::addColumn<QStringList>("afterFocus");
 
-        const QString fcitx = QStringLiteral("SetCurrentIM ");
         const QString ibus = QStringLiteral("SetGlobalEngine ");
-        QTest::newRow("fcitx5: match") << "fcitx5" << true << "keyboard-us" << QStringList{Keyboard, Sogou} << ImeName
-                                       << QStringList{fcitx + "sogoupinyin"} << QStringList{fcitx + "keyboard-us"};
-        QTest::newRow("fcitx5: letter case ignored")
-            << "fcitx5" << true << "keyboard-us" << QStringList{Keyboard, "pinyin=Pinyin"} << "PINYIN"
-            << QStringList{fcitx + "pinyin"} << QStringList{fcitx + "keyboard-us"};
-        QTest::newRow("fcitx5: no match means the start-up one")
-            << "fcitx5" << true << "keyboard-us" << QStringList{Keyboard, Sogou} << "Wubi"
-            << QStringList{fcitx + "keyboard-us"} << QStringList{fcitx + "keyboard-us"};
-        QTest::newRow("fcitx5: same as at start") << "fcitx5" << true << "sogoupinyin" << QStringList{Keyboard, Sogou}
-                                                  << ImeName << QStringList() << QStringList();
-        QTest::newRow("fcitx5: none installed")
-            << "fcitx5" << true << "" << QStringList() << ImeName << QStringList() << QStringList();
-        QTest::newRow("IBus: match") << "ibus" << true << "xkb:us::eng"
-                                     << QStringList{"xkb:us::eng=English (US)", "libpinyin=" + ImeName} << ImeName
-                                     << QStringList{ibus + "libpinyin"} << QStringList{ibus + "xkb:us::eng"};
+        QTest::newRow("match") << "ibus" << true << "xkb:us::eng" << QStringList{English, Sogou} << ImeName
+                               << QStringList{ibus + "sogoupinyin"} << QStringList{ibus + "xkb:us::eng"};
+        QTest::newRow("letter case ignored")
+            << "ibus" << true << "xkb:us::eng" << QStringList{English, "pinyin=Pinyin"} << "PINYIN"
+            << QStringList{ibus + "pinyin"} << QStringList{ibus + "xkb:us::eng"};
+        QTest::newRow("no match means the start-up one")
+            << "ibus" << true << "xkb:us::eng" << QStringList{English, Sogou} << "Wubi"
+            << QStringList{ibus + "xkb:us::eng"} << QStringList{ibus + "xkb:us::eng"};
+        QTest::newRow("same as at start") << "ibus" << true << "sogoupinyin" << QStringList{English, Sogou} << ImeName
+                                          << QStringList() << QStringList();
+        QTest::newRow("none installed") << "ibus" << true << "" << QStringList() << ImeName << QStringList()
+                                        << QStringList();
         QTest::newRow("no framework") << "none" << true << "" << QStringList() << ImeName << QStringList()
                                       << QStringList();
-        QTest::newRow("UTF-8 code page") << "fcitx5" << false << "keyboard-us" << QStringList{Keyboard, Sogou}
-                                         << ImeName << QStringList() << QStringList();
+        QTest::newRow("UTF-8 code page") << "ibus" << false << "xkb:us::eng" << QStringList{English, Sogou} << ImeName
+                                         << QStringList() << QStringList();
     }
 
     void switchesOnFocus()
