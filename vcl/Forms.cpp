@@ -2,6 +2,7 @@
 
 #include "vcl/Dialogs.h"
 #include "vcl/FormReader.h"
+#include "vcl/InputMethodWatch.h"
 #include "vcl/Platform.h"
 #include "vcl/Widgets.h"
 
@@ -383,7 +384,9 @@ void TApplication::Initialize(int &argc, char **argv)
             std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), platform.Note.c_str());
         // Forms are laid out in pixels and scaled by the library itself.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        Vcl::PrepareInputMethodFrontend();
         FQtApplication = std::make_unique<QApplication>(argc, argv);
+        Vcl::StartInputMethodWatch();
         if (const QString note = Vcl::MissingFontsNote(); !note.isEmpty())
             std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), note.toLocal8Bit().constData());
     }

@@ -5,6 +5,7 @@
 
 #include "vcl/Controls.h"
 #include "vcl/Fonts.h"
+#include "vcl/InputMethodWatch.h"
 #include "vcl/KeyTranslation.h"
 #include "vcl/Text.h"
 
@@ -42,6 +43,19 @@ protected:
 
     // The widget's own handling of a key event that the key path let through.
     virtual void TakeKeyEvent(QKeyEvent *Event) { TBase::keyPressEvent(Event); }
+
+    // Keys go past the input method while its daemon does not answer. The
+    // frontend asks this for every key it handles, so the input method
+    // learns it here, while the keys that follow still wait in the queue.
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override
+    {
+        if (Query == Qt::ImEnabled) {
+            FollowInputMethodWatch();
+            if (InputMethodStalled())
+                return false;
+        }
+        return TBase::inputMethodQuery(Query);
+    }
 
     void keyPressEvent(QKeyEvent *Event) override
     {

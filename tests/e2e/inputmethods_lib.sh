@@ -1,0 +1,98 @@
+# Real input-method daemons for the end-to-end tests: fcitx5 or IBus, each
+# on a private session bus, with a HOME and XDG folders of its own, inside
+# the test's X server. Sourced after lib.sh.
+
+IME_NAME='中文 (简体) - 搜狗拼音输入法'
+
+# A private session bus, HOME and XDG folders; exports their variables.
+start_session() {
+    export HOME="$E2E_WORK/home"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+    # No service activation: a daemon the test stopped must stay gone, not
+    # come back through the bus when the program calls it.
+    cat >"$E2E_WORK/bus.conf" <<'CONFIG'
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONFIG
+    dbus-daemon --config-file="$E2E_WORK/bus.conf" --nofork --print-address=3 3>"$E2E_WORK/bus" \
+        >"$E2E_WORK/dbus.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 5 test -s "$E2E_WORK/bus" || fail "dbus-daemon did not start"
+    export DBUS_SESSION_BUS_ADDRESS
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_WORK/bus")
+}
+
+# fcitx5's controller: fcitx_call <method> [<dbus-send argument>...]
+fcitx_call() {
+    dbus-send --session --print-reply=literal --dest=org.fcitx.Fcitx5 /controller \
+        "org.fcitx.Fcitx.Controller1.$1" "${@:2}" | sed 's/^ *//'
+}
+
+# fcitx5 with one group: the US keyboard, then Pinyin, then (WithImeName)
+# an input method of the test's own data folder, registered under the
+# forms' ImeName and served by the Pinyin addon. Pinyin is the group's
+# default. Sets FCITX_PID.
+start_fcitx5() {
+    local with_ime_name=$1 items
+    mkdir -p "$XDG_CONFIG_HOME/fcitx5" "$XDG_DATA_HOME/fcitx5/inputmethod"
+    items="[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n[Groups/0/Items/1]\nName=pinyin\nLayout=\n"
+    if [ "$with_ime_name" = yes ]; then
+        printf '[InputMethod]\nName=%s\nIcon=fcitx-pinyin\nLabel=搜\nLangCode=zh_CN\nAddon=pinyin\nConfigurable=False\n' \
+            "$IME_NAME" >"$XDG_DATA_HOME/fcitx5/inputmethod/sogoupinyin.conf"
+        items="$items\n[Groups/0/Items/2]\nName=sogoupinyin\nLayout=\n"
+    fi
+    printf "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=pinyin\n\n$items\n[GroupOrder]\n0=Default\n" \
+        >"$XDG_CONFIG_HOME/fcitx5/profile"
+    fcitx5 --disable=all --enable=pinyin,xim,dbusfrontend,keyboard,dbus,punctuation,classicui \
+        >"$E2E_WORK/fcitx5.log" 2>&1 &
+    FCITX_PID=$!
+    E2E_PIDS+=("$FCITX_PID")
+    wait_until 10 fcitx_call CurrentInputMethod || fail "fcitx5 did not start"
+    export QT_IM_MODULE=fcitx XMODIFIERS=@im=fcitx
+}
+
+# The input method of the input context that fcitx5 has in focus.
+fcitx_current() {
+    fcitx_call CurrentInputMethod
+}
+
+# Whether fcitx5 has an input context of Program in focus.
+fcitx_has_focused_context() {
+    fcitx_call DebugInfo | grep -q "program:$1 frontend:dbus focus:1"
+}
+
+# A locale of the test's own, built from the system's sources without root.
+build_locale() {
+    local name=$1 charmap=$2
+    export LOCPATH="$E2E_WORK/locales"
+    mkdir -p "$LOCPATH"
+    localedef -i zh_CN -f "$charmap" "$LOCPATH/$name" 2>"$E2E_WORK/localedef.log" ||
+        [ -d "$LOCPATH/$name" ] || fail "cannot build the locale $name: $(tail -n 3 "$E2E_WORK/localedef.log")"
+}
+
+# A burst of N characters: letters, digits and shifted symbols.
+burst_text() {
+    awk -v n="$1" 'BEGIN { srand(n); s = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!@#$%^&*()_+{}:<>?~";
+                 l = length(s); for (i = 0; i < n; i++) printf "%s", substr(s, int(rand() * l) + 1, 1) }'
+}
+
+# Types Text and Return into the active window of Program, and checks that
+# its message holds Prefix and every character, in order.
+check_burst() {
+    local name=$1 prefix=$2 text=$3
+    xdotool type --delay 0 "$text"
+    xdotool key Return
+    wait_until 60 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = "$1" ]' _ "$name" ||
+        fail "$name showed no message after the burst"
+    assert_eq "$name's message after the burst" "$(box_text "$name" "$prefix: $text"$'\r')" "$(copy_active)"
+    xdotool key Return
+}

@@ -1,0 +1,128 @@
+#include "vcl/InputMethodWatch.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+
+namespace Vcl {
+namespace {
+
+// How often the daemon is asked whether it is there, and how long it may
+// take to say so.
+constexpr int WatchInterval = 250;
+constexpr int AnswerTimeout = 500;
+
+std::atomic<bool> Stalled{false};
+
+bool FcitxFrontendInUse()
+{
+    return qEnvironmentVariable("QT_IM_MODULE").startsWith(QLatin1String("fcitx"));
+}
+
+// Lives in the watch thread: pings the daemon, and sets Stalled while it
+// does not answer.
+class TWatch : public QObject
+{
+public:
+    TWatch() : FBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vcl-watch"))) {}
+
+    void Start()
+    {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &TWatch::Ping);
+        timer->start(WatchInterval);
+    }
+
+private:
+    void Ping()
+    {
+        if (FPending)
+            return;
+        FPending = true;
+        QDBusMessage ping =
+            QDBusMessage::createMethodCall(QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
+                                           QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        auto *watcher = new QDBusPendingCallWatcher(FBus.asyncCall(ping, AnswerTimeout), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *Call) {
+            FPending = false;
+            Report(Call->isError());
+            Call->deleteLater();
+        });
+    }
+
+    void Report(bool Silent)
+    {
+        if (Stalled.exchange(Silent) == Silent)
+            return;
+        // The GUI thread follows as soon as it is free.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { FollowInputMethodWatch(); }, Qt::QueuedConnection);
+    }
+
+    QDBusConnection FBus;
+    bool FPending = false;
+};
+
+class TWatchThread : public QThread
+{
+protected:
+    void run() override
+    {
+        TWatch watch;
+        watch.Start();
+        exec();
+    }
+};
+
+std::unique_ptr<TWatchThread> &WatchThread()
+{
+    static std::unique_ptr<TWatchThread> thread;
+    return thread;
+}
+
+} // namespace
+
+void PrepareInputMethodFrontend()
+{
+    if (!qEnvironmentVariableIsSet("FCITX_QT_USE_SYNC"))
+        qputenv("FCITX_QT_USE_SYNC", "1");
+}
+
+void StartInputMethodWatch()
+{
+    if (WatchThread() || !FcitxFrontendInUse() || qEnvironmentVariable("FCITX_QT_USE_SYNC") != QLatin1String("1"))
+        return;
+    WatchThread() = std::make_unique<TWatchThread>();
+    WatchThread()->start();
+    // The thread ends before the toolkit does.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        WatchThread()->quit();
+        WatchThread()->wait();
+        WatchThread().reset();
+    });
+}
+
+bool InputMethodStalled()
+{
+    return Stalled.load();
+}
+
+void FollowInputMethodWatch()
+{
+    static bool followed = false;
+    const bool stalled = Stalled.load();
+    if (stalled == followed || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    followed = stalled;
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+}
+
+} // namespace Vcl
