@@ -3,6 +3,7 @@
 #include "vcl/Dialogs.h"
 #include "vcl/FormReader.h"
 #include "vcl/InputMethodWatch.h"
+#include "vcl/InputMethods.h"
 #include "vcl/Platform.h"
 #include "vcl/Widgets.h"
 
@@ -426,6 +427,8 @@ int TApplication::Run()
     if (code == 0 && FMainForm && QCoreApplication::instance()) {
         FMainForm->Show();
         code = QApplication::exec();
+        // The focus does not leave a control that goes with its window.
+        Vcl::RestoreInputMethod();
     }
     // Forms and the toolkit go now, not in static destruction after main.
     DestroyComponents();

@@ -1,5 +1,7 @@
 #include "vcl/InputMethodWatch.h"
 
+#include "vcl/InputMethods.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -22,17 +24,26 @@ constexpr int AnswerTimeout = 500;
 
 std::atomic<bool> Stalled{false};
 
-bool FcitxFrontendInUse()
+// The daemon to watch: its service and an object of it, and its bus (the
+// session bus, or IBus's own).
+struct TDaemon
 {
-    return qEnvironmentVariable("QT_IM_MODULE").startsWith(QLatin1String("fcitx"));
-}
+    QString Service;
+    QString Path;
+    QString Address; // empty: the session bus
+};
 
 // Lives in the watch thread: pings the daemon, and sets Stalled while it
 // does not answer.
 class TWatch : public QObject
 {
 public:
-    TWatch() : FBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vcl-watch"))) {}
+    explicit TWatch(const TDaemon &Daemon)
+        : FDaemon(Daemon),
+          FBus(Daemon.Address.isEmpty()
+                   ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vcl-watch"))
+                   : QDBusConnection::connectToBus(Daemon.Address, QStringLiteral("vcl-watch")))
+    {}
 
     void Start()
     {
@@ -47,9 +58,8 @@ private:
         if (FPending)
             return;
         FPending = true;
-        QDBusMessage ping =
-            QDBusMessage::createMethodCall(QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
-                                           QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        QDBusMessage ping = QDBusMessage::createMethodCall(
+            FDaemon.Service, FDaemon.Path, QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
         auto *watcher = new QDBusPendingCallWatcher(FBus.asyncCall(ping, AnswerTimeout), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *Call) {
             FPending = false;
@@ -67,19 +77,26 @@ private:
             QCoreApplication::instance(), [] { FollowInputMethodWatch(); }, Qt::QueuedConnection);
     }
 
+    TDaemon FDaemon;
     QDBusConnection FBus;
     bool FPending = false;
 };
 
 class TWatchThread : public QThread
 {
+public:
+    explicit TWatchThread(TDaemon Daemon) : FDaemon(std::move(Daemon)) {}
+
 protected:
     void run() override
     {
-        TWatch watch;
+        TWatch watch(FDaemon);
         watch.Start();
         exec();
     }
+
+private:
+    TDaemon FDaemon;
 };
 
 std::unique_ptr<TWatchThread> &WatchThread()
@@ -98,9 +115,15 @@ void PrepareInputMethodFrontend()
 
 void StartInputMethodWatch()
 {
-    if (WatchThread() || !FcitxFrontendInUse() || qEnvironmentVariable("FCITX_QT_USE_SYNC") != QLatin1String("1"))
+    const QString module = qEnvironmentVariable("QT_IM_MODULE");
+    TDaemon daemon;
+    if (module.startsWith(QLatin1String("fcitx")) && qEnvironmentVariable("FCITX_QT_USE_SYNC") == QLatin1String("1"))
+        daemon = {QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"), {}};
+    else if (module == QLatin1String("ibus") && !IBusAddress().isEmpty())
+        daemon = {QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"), IBusAddress()};
+    if (WatchThread() || daemon.Service.isEmpty())
         return;
-    WatchThread() = std::make_unique<TWatchThread>();
+    WatchThread() = std::make_unique<TWatchThread>(daemon);
     WatchThread()->start();
     // The thread ends before the toolkit does.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {

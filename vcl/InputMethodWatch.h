@@ -20,8 +20,9 @@ namespace Vcl {
 // chose a mode with FCITX_QT_USE_SYNC.
 void PrepareInputMethodFrontend();
 
-// Once the toolkit runs: starts the watch when fcitx5's frontend is the
-// input method in use.
+// Once the toolkit runs: starts the watch when fcitx5's frontend (in its
+// synchronous mode) or IBus's is the input method in use. IBus's frontend
+// keeps the keys it handed to a daemon that stopped answering for good.
 void StartInputMethodWatch();
 
 // Whether the controls should take keys without the input method now.

@@ -173,13 +173,25 @@ public:
 
     QString Startup() const override { return FStartup; }
 
+    // Not waited for: the daemon answers once it has started the engine's
+    // program, which takes longer than the focus should wait.
     void Select(const QString &Id) override
     {
-        Call(FBus, QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"), QString::fromLatin1(Service),
-             QStringLiteral("SetGlobalEngine"), {Id});
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
+                                           QString::fromLatin1(Service), QStringLiteral("SetGlobalEngine"));
+        call.setArguments({Id});
+        FBus.asyncCall(call);
     }
 
-    void Restore(bool) override { Select(FStartup); }
+    // Waited for: the start-up engine runs already, and the program may be
+    // about to end.
+    void Restore(bool) override
+    {
+        if (!FStartup.isEmpty())
+            Call(FBus, QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
+                 QString::fromLatin1(Service), QStringLiteral("SetGlobalEngine"), {FStartup});
+    }
 
     bool PerInputContext() const override { return false; }
 
@@ -191,9 +203,18 @@ private:
                     {QString::fromLatin1(Service), Name});
     }
 
-    static QVariant Unwrap(const QVariant &Value)
+    // Properties come wrapped in a variant, and an engine's description in
+    // another one.
+    static QVariant Unwrap(QVariant Value)
     {
-        return Value.canConvert<QDBusVariant>() ? Value.value<QDBusVariant>().variant() : Value;
+        while (Value.canConvert<QDBusVariant>())
+            Value = Value.value<QDBusVariant>().variant();
+        if (Value.canConvert<QDBusArgument>()) {
+            const QDBusArgument argument = Value.value<QDBusArgument>();
+            if (argument.currentType() == QDBusArgument::VariantType)
+                return Unwrap(qdbus_cast<QDBusVariant>(argument).variant());
+        }
+        return Value;
     }
 
     // An IBusEngineDesc: type name, attachments, name, long name, then
@@ -222,9 +243,18 @@ bool Offers(const QDBusConnection &Bus, const char *Service)
            Bus.interface()->isServiceRegistered(QString::fromLatin1(Service)).value();
 }
 
-// IBus's own bus: the address in IBUS_ADDRESS, or in the file the daemon
-// writes for this machine and display.
-QDBusConnection IBusOwnBus()
+// Whether Service answers on Bus. IBus's own bus is the daemon itself, which
+// does not answer the bus's questions about names.
+bool Pings(const QDBusConnection &Bus, const char *Service)
+{
+    return Call(Bus, QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
+                QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"))
+               .type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace
+
+QString IBusAddress()
 {
     QString address = qEnvironmentVariable("IBUS_ADDRESS");
     if (address.isEmpty()) {
@@ -238,6 +268,14 @@ QDBusConnection IBusOwnBus()
                 if (line.startsWith("IBUS_ADDRESS="))
                     address = QString::fromUtf8(line.mid(13));
     }
+    return address;
+}
+
+namespace {
+
+QDBusConnection IBusOwnBus()
+{
+    const QString address = IBusAddress();
     if (address.isEmpty())
         return QDBusConnection(QString());
     return QDBusConnection::connectToBus(address, QStringLiteral("vcl-ibus"));
@@ -249,10 +287,15 @@ std::unique_ptr<TInputMethodFramework> TInputMethodFramework::Find(const QDBusCo
 {
     if (Offers(Bus, TFcitx5::Service))
         return std::make_unique<TFcitx5>(Bus);
-    if (Offers(Bus, TIBus::Service))
-        return std::make_unique<TIBus>(Bus);
-    if (const QDBusConnection own = IBusOwnBus(); Offers(own, TIBus::Service))
+    // IBus serves input methods on a bus of its own; the name it also holds
+    // on the session bus may answer nothing of that.
+    if (const QDBusConnection own = IBusOwnBus(); own.isConnected() && Pings(own, TIBus::Service))
         return std::make_unique<TIBus>(own);
+    if (Offers(Bus, TIBus::Service)) {
+        auto ibus = std::make_unique<TIBus>(Bus);
+        if (!ibus->Available().isEmpty())
+            return ibus;
+    }
     return nullptr;
 }
 
@@ -286,7 +329,7 @@ void TInputMethodSwitch::Switch(const QString &Name, const std::function<bool()>
     if (!FStarted) {
         // What was current at start is only known once the framework has an
         // input context in focus: a new program's may not exist yet.
-        if (FFramework->Current().isEmpty()) {
+        if (FFramework->Current().isEmpty() && FFramework->PerInputContext()) {
             if (TriesLeft > 1)
                 Later(Name, StillFocused, TriesLeft - 1);
             return;
@@ -306,6 +349,8 @@ void TInputMethodSwitch::Switch(const QString &Name, const std::function<bool()>
         target = method.Id;
         break;
     }
+    if (target.isEmpty())
+        return; // no match, and nothing was current at start to stay so
     FSwitched = true;
     Apply(target, StillFocused, FFramework->PerInputContext() ? SwitchTries : 1);
 }
@@ -331,6 +376,18 @@ void TInputMethodSwitch::Left(bool WindowLeft)
     FFramework->Restore(WindowLeft);
 }
 
+namespace {
+
+TInputMethodSwitch *TheSwitch = nullptr;
+
+} // namespace
+
+void RestoreInputMethod()
+{
+    if (TheSwitch)
+        TheSwitch->Left(true);
+}
+
 TInputMethodSwitch &InputMethodSwitch()
 {
     static TInputMethodSwitch instance = [] {
@@ -338,6 +395,7 @@ TInputMethodSwitch &InputMethodSwitch()
         return TInputMethodSwitch(doubleByte,
                                   doubleByte ? TInputMethodFramework::Find(QDBusConnection::sessionBus()) : nullptr);
     }();
+    TheSwitch = &instance;
     return instance;
 }
 

@@ -79,8 +79,16 @@ private:
     unsigned FArrival = 0;
 };
 
+// IBus's own bus: the address in IBUS_ADDRESS, or in the file the daemon
+// writes for this machine and display; empty when there is none.
+QString IBusAddress();
+
 // The switch the controls use: the ANSI code page and the session bus (or
 // IBus's own bus), looked at on first use.
 TInputMethodSwitch &InputMethodSwitch();
+
+// The program ends: the input method current at start again, if a control
+// had switched it.
+void RestoreInputMethod();
 
 } // namespace Vcl

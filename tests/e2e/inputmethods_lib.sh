@@ -96,3 +96,67 @@ check_burst() {
     assert_eq "$name's message after the burst" "$(box_text "$name" "$prefix: $text"$'\r')" "$(copy_active)"
     xdotool key Return
 }
+
+# An IBus component of the test's own: one engine, Name, shown as LongName,
+# run by Program, which serves the component Component.
+ibus_component() {
+    local file=$1 component=$2 name=$3 long_name=$4 program=$5 layout=$6
+    cat >"$file" <<COMPONENT
+<?xml version="1.0" encoding="utf-8"?>
+<component>
+  <name>$component</name>
+  <description>$long_name</description>
+  <exec>$program</exec>
+  <version>1.0</version>
+  <author>The Cardbox Project</author>
+  <license>MIT</license>
+  <homepage>https://www.cardbox.example/</homepage>
+  <textdomain>ibus</textdomain>
+  <engines>
+    <engine>
+      <name>$name</name>
+      <language>zh_CN</language>
+      <license>MIT</license>
+      <author>The Cardbox Project</author>
+      <layout>$layout</layout>
+      <longname>$long_name</longname>
+      <description>$long_name</description>
+      <icon>ibus-keyboard</icon>
+      <rank>1</rank>
+    </engine>
+  </engines>
+</component>
+COMPONENT
+}
+
+# ibus-daemon with two engines of the test's component path: the US
+# keyboard, then (WithImeName) Pinyin registered under the forms' ImeName,
+# else under its own name. The US keyboard is set as a desktop's panel
+# would. Sets IBUS_PID.
+start_ibus() {
+    local with_ime_name=$1 components="$E2E_WORK/components-$1" pinyin_name="Intelligent Pinyin"
+    [ "$with_ime_name" = yes ] && pinyin_name=$IME_NAME
+    mkdir -p "$components"
+    ibus_component "$components/us.xml" org.freedesktop.IBus.Simple xkb:us::eng "English (US)" \
+        /usr/libexec/ibus-engine-simple us
+    ibus_component "$components/pinyin.xml" org.freedesktop.IBus.Libpinyin libpinyin "$pinyin_name" \
+        "/usr/libexec/ibus-engine-libpinyin --ibus" default
+    GSETTINGS_BACKEND=memory IBUS_COMPONENT_PATH=$components ibus-daemon --xim --panel=disable --config=/usr/libexec/ibus-memconf --replace \
+        >"$E2E_WORK/ibus.log" 2>&1 &
+    IBUS_PID=$!
+    E2E_PIDS+=("$IBUS_PID")
+    wait_until 10 ibus engine xkb:us::eng || fail "ibus-daemon did not start"
+    export QT_IM_MODULE=ibus XMODIFIERS=@im=ibus
+}
+
+# The engine that IBus has set for every program.
+ibus_current() {
+    ibus engine 2>/dev/null || true
+}
+
+# Whether IBus has an input context in focus.
+ibus_has_focused_context() {
+    dbus-send --address="$(ibus address)" --print-reply --dest=org.freedesktop.IBus /org/freedesktop/IBus \
+        org.freedesktop.DBus.Properties.Get string:org.freedesktop.IBus string:CurrentInputContext |
+        grep -q 'InputContext_'
+}

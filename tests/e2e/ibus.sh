@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The programs with a real ibus-daemon (Qt's IBus frontend, ibus-libpinyin)
+# on its own bus in the test's X server:
+#  1. the program's input context is registered with the daemon;
+#  2. 5,000 characters at reader speed, capitals and shifted symbols among
+#     them, arrive in each program exactly once and in order;
+#  3. Chinese typed with pinyin arrives as GBK bytes under zh_CN.GBK, and
+#     the message shows 中文;
+#  4. under GBK, focusing the ID box makes the engine named by its ImeName
+#     current, activating another program restores the start-up one, and
+#     so does closing cardbox; under UTF-8 nothing is switched (a name that
+#     matches nothing is left to the stand-in in tst_inputmethods);
+#  5. while the daemon hangs, and after it died, no key typed is lost and
+#     none waits for it.
+# Usage: ibus.sh <cardbox> <cardwatch> <keylog> <xshot>
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/inputmethods_lib.sh"
+CARDBOX=$1
+CARDWATCH=$2
+KEYLOG=$3
+XSHOT=$4
+CARDBOX_TITLE='RFID Keyboard Input Demo1 (www.cardbox.example)'
+
+start_x
+start_session
+build_locale zh_CN.GBK GBK
+build_locale zh_CN.UTF-8 UTF-8
+start_ibus yes
+
+wait_for_engine() {
+    wait_until 5 sh -c '[ "$(ibus engine 2>/dev/null)" = "$1" ]' _ "$1" ||
+        fail "$2: the engine is '$(ibus_current)', not '$1'"
+}
+
+# GBK: the ID box asks for the engine named by its ImeName, Pinyin.
+LC_ALL=zh_CN.GBK start_program "$CARDBOX"
+cardbox_pid=$LAST_PID
+cardbox_window=$(find_window '^RFID Keyboard Input Demo1 ')
+wait_for_active "$CARDBOX_TITLE"
+wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
+wait_for_engine libpinyin "the ID box has the focus"
+xdotool type --delay 50 zhongwen
+xdotool key space
+sleep 0.5
+xdotool key Return
+wait_for_active cardbox
+assert_eq "message of a pinyin entry under GBK" "$(box_text cardbox $'UID: 中文\r')" "$(copy_active)"
+xdotool key Return
+wait_for_active "$CARDBOX_TITLE"
+
+# Another program: the start-up engine again while it is active.
+LC_ALL=zh_CN.GBK start_program "$KEYLOG"
+keylog_pid=$LAST_PID
+wait_for_active keylog
+wait_for_engine xkb:us::eng "keylog active"
+xdotool windowactivate "$cardbox_window"
+wait_for_active "$CARDBOX_TITLE"
+wait_for_engine libpinyin "cardbox active again"
+# Closed with its ID box in focus, cardbox puts the start-up engine back.
+xdotool key --clearmodifiers alt+F4
+wait_until 10 sh -c '! kill -0 "$1" 2>/dev/null' _ "$cardbox_pid" || fail "cardbox did not close"
+wait_for_engine xkb:us::eng "cardbox closed"
+kill "$keylog_pid"
+wait "$keylog_pid" 2>/dev/null || true
+
+# UTF-8: nothing is switched.
+LC_ALL=zh_CN.UTF-8 start_program "$CARDBOX"
+wait_for_active "$CARDBOX_TITLE"
+wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
+sleep 1
+wait_for_engine xkb:us::eng "under UTF-8"
+kill "$LAST_PID"
+wait "$LAST_PID" 2>/dev/null || true
+
+# Reader-speed bursts through the daemon, into each program.
+text=$(burst_text 5000)
+for program in "$CARDBOX" "$CARDWATCH"; do
+    name=$(basename "$program")
+    start_program "$program"
+    wait_for_active "RFID Keyboard Input Demo$([ "$name" = cardbox ] && echo 1 || echo 2) (www.cardbox.example)"
+    wait_until 5 ibus_has_focused_context || fail "$name's input context is not registered with IBus"
+    check_burst "$name" "$([ "$name" = cardbox ] && echo UID || echo Input)" "$text"
+    kill "$LAST_PID"
+    wait "$LAST_PID" 2>/dev/null || true
+done
+
+# The daemon hangs, then dies: what is typed meanwhile and after arrives.
+start_program "$CARDBOX"
+wait_for_active "$CARDBOX_TITLE"
+wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
+# The library's watch notices a hung daemon within a second; keys typed
+# after that go past the input method.
+kill -STOP "$IBUS_PID"
+sleep 1.5
+xdotool type --delay 20 456
+xdotool key Return
+wait_until 10 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = cardbox ]' ||
+    fail "no message while IBus hangs"
+assert_eq "message while IBus hangs" "$(box_text cardbox $'UID: 456\r')" "$(copy_active)"
+xdotool key Return
+wait_for_active "$CARDBOX_TITLE"
+kill -KILL "$IBUS_PID"
+kill -CONT "$IBUS_PID" 2>/dev/null || true
+xdotool type --delay 20 789
+xdotool key Return
+wait_for_active cardbox
+assert_eq "message after IBus died" "$(box_text cardbox $'UID: 789\r')" "$(copy_active)"
+kill "$LAST_PID"
+wait "$LAST_PID" 2>/dev/null || true
