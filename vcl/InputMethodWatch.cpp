@@ -111,6 +111,8 @@ void PrepareInputMethodFrontend()
 {
     if (!qEnvironmentVariableIsSet("FCITX_QT_USE_SYNC"))
         qputenv("FCITX_QT_USE_SYNC", "1");
+    if (!qEnvironmentVariableIsSet("IBUS_ENABLE_SYNC_MODE"))
+        qputenv("IBUS_ENABLE_SYNC_MODE", "1");
 }
 
 void StartInputMethodWatch()

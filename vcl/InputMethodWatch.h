@@ -1,9 +1,9 @@
 #pragma once
 
-// Keeps a reader's keys in order through fcitx5's Qt frontend, and moving
-// while its daemon hangs. Library-internal.
+// Keeps a reader's keys in order through the Qt frontends of fcitx5 and
+// IBus, and moving while their daemon hangs. Library-internal.
 //
-// The frontend hands each key to the daemon and, by default, carries on at
+// A frontend hands each key to the daemon and, by default, carries on at
 // once, putting the keys the daemon did not take back through the window
 // system's queue when its answers come: under a burst from a reader that
 // reorders characters. In its synchronous mode every key waits for the
@@ -17,12 +17,11 @@
 namespace Vcl {
 
 // Before the toolkit starts: asks for the synchronous mode, unless the user
-// chose a mode with FCITX_QT_USE_SYNC.
+// chose a mode with FCITX_QT_USE_SYNC or IBUS_ENABLE_SYNC_MODE.
 void PrepareInputMethodFrontend();
 
 // Once the toolkit runs: starts the watch when fcitx5's frontend (in its
-// synchronous mode) or IBus's is the input method in use. IBus's frontend
-// keeps the keys it handed to a daemon that stopped answering for good.
+// synchronous mode) or IBus's is the input method in use.
 void StartInputMethodWatch();
 
 // Whether the controls should take keys without the input method now.
