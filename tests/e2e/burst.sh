@@ -17,12 +17,7 @@ for program in "$1" "$2"; do
     start_program "$program"
     find_window '^RFID Keyboard Input Demo' >/dev/null
     wait_until 10 sh -c '[ -n "$(xdotool getactivewindow 2>/dev/null)" ]'
-    xdotool type --delay 0 "$burst"
-    xdotool key Return
-    wait_until 60 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = "$1" ]' _ "$name" ||
-        fail "$name showed no message after the burst"
-    assert_eq "$name's message" "$(box_text "$name" "$prefix: $burst"$'\r')" "$(copy_active)"
-    xdotool key Return
+    check_burst "$name" "$prefix" "$burst"
     kill "$LAST_PID"
     wait "$LAST_PID" 2>/dev/null || true
 done

@@ -21,10 +21,7 @@ KEYLOG=$3
 XSHOT=$4
 CARDBOX_TITLE='RFID Keyboard Input Demo1 (www.cardbox.example)'
 
-start_x
-start_session
-build_locale zh_CN.GBK GBK
-build_locale zh_CN.UTF-8 UTF-8
+start_inputmethod_session
 start_fcitx5 yes
 
 wait_for_current() {
@@ -91,16 +88,7 @@ kill "$keylog_pid" "$cardbox_pid"
 wait "$keylog_pid" "$cardbox_pid" 2>/dev/null || true
 
 # Reader-speed bursts through the daemon, into each program.
-text=$(burst_text 5000)
-for program in "$CARDBOX" "$CARDWATCH"; do
-    name=$(basename "$program")
-    start_program "$program"
-    wait_for_active "RFID Keyboard Input Demo$([ "$name" = cardbox ] && echo 1 || echo 2) (www.cardbox.example)"
-    wait_until 5 fcitx_has_focused_context "$name" || fail "$name's input context is not registered with fcitx5"
-    check_burst "$name" "$([ "$name" = cardbox ] && echo UID || echo Input)" "$text"
-    kill "$LAST_PID"
-    wait "$LAST_PID" 2>/dev/null || true
-done
+check_bursts fcitx5 fcitx_has_focused_context "$CARDBOX" "$CARDWATCH"
 
 # The daemon hangs, then dies: what is typed meanwhile and after arrives.
 LC_ALL=zh_CN.GBK start_program "$CARDBOX"

@@ -85,16 +85,30 @@ burst_text() {
                  l = length(s); for (i = 0; i < n; i++) printf "%s", substr(s, int(rand() * l) + 1, 1) }'
 }
 
-# Types Text and Return into the active window of Program, and checks that
-# its message holds Prefix and every character, in order.
-check_burst() {
-    local name=$1 prefix=$2 text=$3
-    xdotool type --delay 0 "$text"
-    xdotool key Return
-    wait_until 60 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = "$1" ]' _ "$name" ||
-        fail "$name showed no message after the burst"
-    assert_eq "$name's message after the burst" "$(box_text "$name" "$prefix: $text"$'\r')" "$(copy_active)"
-    xdotool key Return
+# The test's X server, session bus and locales, as both daemons' tests
+# start.
+start_inputmethod_session() {
+    start_x
+    start_session
+    build_locale zh_CN.GBK GBK
+    build_locale zh_CN.UTF-8 UTF-8
+}
+
+# A reader-speed burst through the daemon into each of Programs, once
+# HasContext <name> says the daemon Framework has its input context.
+check_bursts() {
+    local framework=$1 has_context=$2 text program name
+    shift 2
+    text=$(burst_text 5000)
+    for program in "$@"; do
+        name=$(basename "$program")
+        start_program "$program"
+        wait_for_active "RFID Keyboard Input Demo$([ "$name" = cardbox ] && echo 1 || echo 2) (www.cardbox.example)"
+        wait_until 5 "$has_context" "$name" || fail "$name's input context is not registered with $framework"
+        check_burst "$name" "$([ "$name" = cardbox ] && echo UID || echo Input)" "$text"
+        kill "$LAST_PID"
+        wait "$LAST_PID" 2>/dev/null || true
+    done
 }
 
 # An IBus component of the test's own: one engine, Name, shown as LongName,
@@ -154,7 +168,8 @@ ibus_current() {
     ibus engine 2>/dev/null || true
 }
 
-# Whether IBus has an input context in focus.
+# Whether IBus has an input context in focus (any program's: IBus does not
+# say whose).
 ibus_has_focused_context() {
     dbus-send --address="$(ibus address)" --print-reply --dest=org.freedesktop.IBus /org/freedesktop/IBus \
         org.freedesktop.DBus.Properties.Get string:org.freedesktop.IBus string:CurrentInputContext |

@@ -140,3 +140,15 @@ box_text() {
     local line='---------------------------'
     printf '%s\r\n%s\r\n%s\r\n%s\r\n%s\r\nOK   \r\n%s\r\n' "$line" "$1" "$line" "$2" "$line" "$line"
 }
+
+# Types Text and Return into the active window of Program, and checks that
+# its message holds Prefix and every character, in order.
+check_burst() {
+    local name=$1 prefix=$2 text=$3
+    xdotool type --delay 0 "$text"
+    xdotool key Return
+    wait_until 60 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = "$1" ]' _ "$name" ||
+        fail "$name showed no message after the burst"
+    assert_eq "$name's message after the burst" "$(box_text "$name" "$prefix: $text"$'\r')" "$(copy_active)"
+    xdotool key Return
+}
