@@ -29,8 +29,7 @@ struct TDialogMetrics
 {
     explicit TDialogMetrics(const QFontMetrics &Metrics)
     {
-        const int average =
-            Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+        const int average = Vcl::AlphabetWidth(Metrics) / 52;
         const int height = Metrics.height();
         HorzMargin = MulDiv(8, average, 4);
         VertMargin = MulDiv(8, height, 8);

@@ -2,6 +2,7 @@
 
 #include "vcl/Controls.h"
 #include "vcl/Text.h"
+#include "vcl/Widgets.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -9,10 +10,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QStringList>
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
 
@@ -256,8 +255,7 @@ void ApplyStyle(QFont &Font, const TFont &Source)
 // The stretch that condenses Font to the classic font's widths.
 int ClassicStretch(const QFont &Font, int CharacterHeight)
 {
-    const int width =
-        QFontMetrics(Font).horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int width = AlphabetWidth(QFontMetrics(Font));
     const int classic = MulDiv(ClassicAlphabetWidth, CharacterHeight, ClassicAlphabetHeight);
     if (width <= classic || width <= 0)
         return 100;
@@ -267,6 +265,11 @@ int ClassicStretch(const QFont &Font, int CharacterHeight)
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(RegisterFonts)
+
+int AlphabetWidth(const QFontMetrics &Metrics)
+{
+    return Metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+}
 
 bool ClassicLatinFontInstalled()
 {
@@ -321,9 +324,7 @@ QFont ToQFont(const TFont &Font)
 QFont DialogFont()
 {
     TFont font;
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int dpi = screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
-    font.SetHeight(MulDiv(font.GetHeight(), dpi, 96));
+    font.SetHeight(MulDiv(font.GetHeight(), ScreenPixelsPerInch(), 96));
     return ToQFont(font);
 }
 

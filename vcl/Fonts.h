@@ -10,11 +10,16 @@
 // before Qt first reads its font database.
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QString>
 
 class TFont;
 
 namespace Vcl {
+
+// The width of the 52 letters A-Z a-z: what the classic library measures a
+// font's average character width by.
+int AlphabetWidth(const QFontMetrics &Metrics);
 
 // Whether the classic Latin font, and the Chinese one, were found.
 bool ClassicLatinFontInstalled();

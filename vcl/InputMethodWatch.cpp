@@ -117,13 +117,18 @@ void PrepareInputMethodFrontend()
 
 void StartInputMethodWatch()
 {
+    if (WatchThread())
+        return;
     const QString module = qEnvironmentVariable("QT_IM_MODULE");
     TDaemon daemon;
-    if (module.startsWith(QLatin1String("fcitx")) && qEnvironmentVariable("FCITX_QT_USE_SYNC") == QLatin1String("1"))
+    if (module.startsWith(QLatin1String("fcitx")) && qEnvironmentVariable("FCITX_QT_USE_SYNC") == QLatin1String("1")) {
         daemon = {QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"), {}};
-    else if (module == QLatin1String("ibus") && !IBusAddress().isEmpty())
-        daemon = {QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"), IBusAddress()};
-    if (WatchThread() || daemon.Service.isEmpty())
+    } else if (module == QLatin1String("ibus")) {
+        // IBus without an address has no daemon to watch.
+        if (const QString address = IBusAddress(); !address.isEmpty())
+            daemon = {QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"), address};
+    }
+    if (daemon.Service.isEmpty())
         return;
     WatchThread() = std::make_unique<TWatchThread>(daemon);
     WatchThread()->start();

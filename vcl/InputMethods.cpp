@@ -25,12 +25,18 @@ constexpr int CallTimeout = 500;
 constexpr int FocusSettleTime = 100;
 constexpr int SwitchTries = 10;
 
-QDBusMessage Call(const QDBusConnection &Bus, const QString &Service, const QString &Path, const QString &Interface,
-                  const QString &Method, const QVariantList &Arguments = {})
+QDBusMessage MethodCall(const QString &Service, const QString &Path, const QString &Interface, const QString &Method,
+                        const QVariantList &Arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, Method);
     call.setArguments(Arguments);
-    return Bus.call(call, QDBus::Block, CallTimeout);
+    return call;
+}
+
+QDBusMessage Call(const QDBusConnection &Bus, const QString &Service, const QString &Path, const QString &Interface,
+                  const QString &Method, const QVariantList &Arguments = {})
+{
+    return Bus.call(MethodCall(Service, Path, Interface, Method, Arguments), QDBus::Block, CallTimeout);
 }
 
 bool Answered(const QDBusMessage &Reply)
@@ -175,27 +181,25 @@ public:
 
     // Not waited for: the daemon answers once it has started the engine's
     // program, which takes longer than the focus should wait.
-    void Select(const QString &Id) override
-    {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
-                                           QString::fromLatin1(Service), QStringLiteral("SetGlobalEngine"));
-        call.setArguments({Id});
-        FBus.asyncCall(call);
-    }
+    void Select(const QString &Id) override { FBus.asyncCall(SetGlobalEngine(Id)); }
 
     // Waited for: the start-up engine runs already, and the program may be
     // about to end.
     void Restore(bool) override
     {
         if (!FStartup.isEmpty())
-            Call(FBus, QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
-                 QString::fromLatin1(Service), QStringLiteral("SetGlobalEngine"), {FStartup});
+            FBus.call(SetGlobalEngine(FStartup), QDBus::Block, CallTimeout);
     }
 
     bool PerInputContext() const override { return false; }
 
 private:
+    static QDBusMessage SetGlobalEngine(const QString &Id)
+    {
+        return MethodCall(QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
+                          QString::fromLatin1(Service), QStringLiteral("SetGlobalEngine"), {Id});
+    }
+
     QDBusMessage Property(const QString &Name)
     {
         return Call(FBus, QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
