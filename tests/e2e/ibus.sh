@@ -5,11 +5,11 @@
 #  2. 5,000 characters at reader speed, capitals and shifted symbols among
 #     them, arrive in each program exactly once and in order;
 #  3. Chinese typed with pinyin arrives as GBK bytes under zh_CN.GBK, and
-#     the message shows 中文;
+#     the message shows 中文; under zh_CN.UTF-8 it arrives as UTF-8 bytes;
 #  4. under GBK, focusing the ID box makes the engine named by its ImeName
 #     current, activating another program restores the start-up one, and
-#     so does closing cardbox; under UTF-8 nothing is switched (a name that
-#     matches nothing is left to the stand-in in tst_inputmethods);
+#     so does closing cardbox; with no engine of that name the start-up one
+#     stays; under UTF-8 nothing is switched;
 #  5. while the daemon hangs, and after it died, no key typed is lost and
 #     none waits for it.
 # Usage: ibus.sh <cardbox> <cardwatch> <keylog> <xshot>
@@ -60,14 +60,25 @@ wait_for_engine xkb:us::eng "cardbox closed"
 kill "$keylog_pid"
 wait "$keylog_pid" 2>/dev/null || true
 
-# UTF-8: nothing is switched.
+# UTF-8: nothing is switched; Pinyin set by hand commits UTF-8 bytes.
 LC_ALL=zh_CN.UTF-8 start_program "$CARDBOX"
+cardbox_pid=$LAST_PID
 wait_for_active "$CARDBOX_TITLE"
 wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
-sleep 1
+sleep 1.5 # longer than a switch would take
 wait_for_engine xkb:us::eng "under UTF-8"
-kill "$LAST_PID"
-wait "$LAST_PID" 2>/dev/null || true
+LC_ALL=zh_CN.UTF-8 start_program "$KEYLOG"
+keylog_pid=$LAST_PID
+wait_for_active keylog
+wait_until 5 ibus_has_focused_context || fail "keylog's input context is not registered with IBus"
+ibus_set_engine libpinyin
+wait_for_engine libpinyin "set by hand in keylog"
+xdotool type --delay 50 zhongwen
+xdotool key space
+wait_for_active 'keylog e4 b8 ad e6 96 87' # 中文 in UTF-8
+ibus_set_engine xkb:us::eng
+kill "$keylog_pid" "$cardbox_pid"
+wait "$keylog_pid" "$cardbox_pid" 2>/dev/null || true
 
 # Reader-speed bursts through the daemon, into each program.
 check_bursts IBus ibus_has_focused_context "$CARDBOX" "$CARDWATCH"
@@ -93,5 +104,15 @@ xdotool type --delay 20 789
 xdotool key Return
 wait_for_active cardbox
 assert_eq "message after IBus died" "$(box_text cardbox $'UID: 789\r')" "$(copy_active)"
+kill "$LAST_PID"
+wait "$LAST_PID" 2>/dev/null || true
+
+# A name that matches no engine: the start-up one stays.
+start_ibus no
+LC_ALL=zh_CN.GBK start_program "$CARDBOX"
+wait_for_active "$CARDBOX_TITLE"
+wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
+sleep 1.5
+wait_for_engine xkb:us::eng "no engine has the ImeName"
 kill "$LAST_PID"
 wait "$LAST_PID" 2>/dev/null || true

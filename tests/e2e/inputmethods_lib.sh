@@ -155,7 +155,10 @@ start_ibus() {
         /usr/libexec/ibus-engine-simple us
     ibus_component "$components/pinyin.xml" org.freedesktop.IBus.Libpinyin libpinyin "$pinyin_name" \
         "/usr/libexec/ibus-engine-libpinyin --ibus" default
-    GSETTINGS_BACKEND=memory IBUS_COMPONENT_PATH=$components ibus-daemon --xim --panel=disable --config=/usr/libexec/ibus-memconf --replace \
+    # No registry cache: a daemon started again with other components
+    # would otherwise read the engines of the one before.
+    GSETTINGS_BACKEND=memory IBUS_COMPONENT_PATH=$components ibus-daemon --xim --panel=disable \
+        --config=/usr/libexec/ibus-memconf --cache=none --replace \
         >"$E2E_WORK/ibus.log" 2>&1 &
     IBUS_PID=$!
     E2E_PIDS+=("$IBUS_PID")
@@ -166,6 +169,14 @@ start_ibus() {
 # The engine that IBus has set for every program.
 ibus_current() {
     ibus engine 2>/dev/null || true
+}
+
+# Sets IBus's engine for every program, as a desktop's panel does. The ibus
+# tool's "engine" command reports failure for an engine whose layout is
+# "default", as Pinyin's is, because it has no layout to hand setxkbmap.
+ibus_set_engine() {
+    dbus-send --address="$(ibus address)" --print-reply --reply-timeout=10000 --dest=org.freedesktop.IBus \
+        /org/freedesktop/IBus org.freedesktop.IBus.SetGlobalEngine string:"$1" >/dev/null
 }
 
 # Whether IBus has an input context in focus (any program's: IBus does not

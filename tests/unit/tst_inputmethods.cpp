@@ -1,9 +1,9 @@
 // Input-method switching for ImeName, against a stand-in for IBus on a
-// private D-Bus daemon: which switches are asked for when a control receives
-// the focus and when it loses it, for what the real daemons in the
-// end-to-end tests cannot show (names that differ in letter case, IBus's
-// own bus found from IBUS_ADDRESS). fcitx5's real daemon is tested end to
-// end (tests/e2e/inputmethods.sh).
+// private D-Bus daemon, for what the real daemons in the end-to-end tests
+// (tests/e2e/fcitx5.sh, tests/e2e/ibus.sh) cannot show: names that differ in
+// letter case, no switch asked for when the start-up engine already is the
+// one named, no engine or no framework at all, and IBus's own bus found from
+// IBUS_ADDRESS.
 
 #include "PrivateBus.h"
 #include "vcl/InputMethods.h"
@@ -25,8 +25,7 @@ class TestInputMethods : public QObject
 private slots:
     void switchesOnFocus_data()
     {
-        QTest::addColumn<QString>("framework"); // fcitx5, ibus, or none
-        QTest::addColumn<bool>("doubleByte");
+        QTest::addColumn<QString>("framework"); // ibus or none
         QTest::addColumn<QString>("startup");
         QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QString>("imeName");
@@ -34,28 +33,21 @@ private slots:
         QTest::addColumn<QStringList>("afterFocus");
 
         const QString ibus = QStringLiteral("SetGlobalEngine ");
-        QTest::newRow("match") << "ibus" << true << "xkb:us::eng" << QStringList{English, Sogou} << ImeName
-                               << QStringList{ibus + "sogoupinyin"} << QStringList{ibus + "xkb:us::eng"};
-        QTest::newRow("letter case ignored")
-            << "ibus" << true << "xkb:us::eng" << QStringList{English, "pinyin=Pinyin"} << "PINYIN"
-            << QStringList{ibus + "pinyin"} << QStringList{ibus + "xkb:us::eng"};
-        QTest::newRow("no match means the start-up one")
-            << "ibus" << true << "xkb:us::eng" << QStringList{English, Sogou} << "Wubi"
-            << QStringList{ibus + "xkb:us::eng"} << QStringList{ibus + "xkb:us::eng"};
-        QTest::newRow("same as at start") << "ibus" << true << "sogoupinyin" << QStringList{English, Sogou} << ImeName
-                                          << QStringList() << QStringList();
-        QTest::newRow("none installed") << "ibus" << true << "" << QStringList() << ImeName << QStringList()
-                                        << QStringList();
-        QTest::newRow("no framework") << "none" << true << "" << QStringList() << ImeName << QStringList()
-                                      << QStringList();
-        QTest::newRow("UTF-8 code page") << "ibus" << false << "xkb:us::eng" << QStringList{English, Sogou} << ImeName
-                                         << QStringList() << QStringList();
+        QTest::newRow("letter case ignored") << "ibus"
+                                             << "xkb:us::eng" << QStringList{English, "pinyin=Pinyin"} << "PINYIN"
+                                             << QStringList{ibus + "pinyin"} << QStringList{ibus + "xkb:us::eng"};
+        QTest::newRow("same as at start")
+            << "ibus"
+            << "sogoupinyin" << QStringList{English, Sogou} << ImeName << QStringList() << QStringList();
+        QTest::newRow("none installed") << "ibus"
+                                        << "" << QStringList() << ImeName << QStringList() << QStringList();
+        QTest::newRow("no framework") << "none"
+                                      << "" << QStringList() << ImeName << QStringList() << QStringList();
     }
 
     void switchesOnFocus()
     {
         QFETCH(QString, framework);
-        QFETCH(bool, doubleByte);
         QFETCH(QString, startup);
         QFETCH(QStringList, installed);
         QFETCH(QString, imeName);
@@ -66,8 +58,7 @@ private slots:
         QVERIFY2(!bus.Address.isEmpty(), "dbus-daemon did not start");
         if (framework != QLatin1String("none"))
             QVERIFY(bus.Serve(QStringList{framework, startup} + installed));
-        Vcl::TInputMethodSwitch inputMethods(doubleByte,
-                                             doubleByte ? Vcl::TInputMethodFramework::Find(bus.Bus()) : nullptr);
+        Vcl::TInputMethodSwitch inputMethods(true, Vcl::TInputMethodFramework::Find(bus.Bus()));
         inputMethods.Entered(imeName);
         if (framework != QLatin1String("none"))
             QCOMPARE(bus.Calls(), onFocus);
