@@ -39,12 +39,7 @@ wait_until 5 fcitx_has_focused_context cardbox || fail "cardbox's input context 
 wait_for_current sogoupinyin "the ID box has the focus"
 
 # ... which is Pinyin's: "zhongwen" and Space commit 中文, sent as GBK.
-xdotool type --delay 20 zhongwen
-xdotool key space Return
-wait_for_active cardbox
-assert_eq "message of a pinyin entry under GBK" "$(box_text cardbox $'UID: 中文\r')" "$(copy_active)"
-xdotool key Return
-wait_for_active "$CARDBOX_TITLE"
+check_pinyin_entry "under GBK"
 
 # Another program, with Pinyin on in its own input context: visiting
 # cardbox and coming back leaves it so.
@@ -84,6 +79,11 @@ wait_for_current pinyin "Ctrl+Space in keylog"
 xdotool type --delay 20 zhongwen
 xdotool key space
 wait_for_active 'keylog e4 b8 ad e6 96 87' # 中文 in UTF-8
+xdotool windowactivate "$(find_window '^RFID Keyboard Input Demo1 ')"
+wait_for_active "$CARDBOX_TITLE"
+xdotool key ctrl+space
+wait_for_current pinyin "Ctrl+Space in cardbox"
+check_pinyin_entry "under UTF-8"
 kill "$keylog_pid" "$cardbox_pid"
 wait "$keylog_pid" "$cardbox_pid" 2>/dev/null || true
 

@@ -4,8 +4,8 @@
 #  1. the program's input context is registered with the daemon;
 #  2. 5,000 characters at reader speed, capitals and shifted symbols among
 #     them, arrive in each program exactly once and in order;
-#  3. Chinese typed with pinyin arrives as GBK bytes under zh_CN.GBK, and
-#     the message shows 中文; under zh_CN.UTF-8 it arrives as UTF-8 bytes;
+#  3. Chinese typed with pinyin arrives as GBK bytes under zh_CN.GBK and as
+#     UTF-8 bytes under zh_CN.UTF-8, and the message shows 中文 under both;
 #  4. under GBK, focusing the ID box makes the engine named by its ImeName
 #     current, activating another program restores the start-up one, and
 #     so does closing cardbox; with no engine of that name the start-up one
@@ -36,14 +36,7 @@ cardbox_window=$(find_window '^RFID Keyboard Input Demo1 ')
 wait_for_active "$CARDBOX_TITLE"
 wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
 wait_for_engine libpinyin "the ID box has the focus"
-xdotool type --delay 50 zhongwen
-xdotool key space
-sleep 0.5
-xdotool key Return
-wait_for_active cardbox
-assert_eq "message of a pinyin entry under GBK" "$(box_text cardbox $'UID: 中文\r')" "$(copy_active)"
-xdotool key Return
-wait_for_active "$CARDBOX_TITLE"
+check_pinyin_entry "under GBK"
 
 # Another program: the start-up engine again while it is active.
 LC_ALL=zh_CN.GBK start_program "$KEYLOG"
@@ -76,6 +69,10 @@ wait_for_engine libpinyin "set by hand in keylog"
 xdotool type --delay 50 zhongwen
 xdotool key space
 wait_for_active 'keylog e4 b8 ad e6 96 87' # 中文 in UTF-8
+xdotool windowactivate "$(find_window '^RFID Keyboard Input Demo1 ')"
+wait_for_active "$CARDBOX_TITLE"
+wait_for_engine libpinyin "cardbox active under UTF-8"
+check_pinyin_entry "under UTF-8"
 ibus_set_engine xkb:us::eng
 kill "$keylog_pid" "$cardbox_pid"
 wait "$keylog_pid" "$cardbox_pid" 2>/dev/null || true

@@ -94,6 +94,20 @@ start_inputmethod_session() {
     build_locale zh_CN.UTF-8 UTF-8
 }
 
+# "zhongwen" and Space typed into cardbox's ID box with Pinyin on, then
+# Return: the message shows 中文 (Case says under which locale), and is
+# closed again.
+check_pinyin_entry() {
+    xdotool type --delay 50 zhongwen
+    xdotool key space
+    sleep 0.5
+    xdotool key Return
+    wait_for_active cardbox
+    assert_eq "message of a pinyin entry $1" "$(box_text cardbox $'UID: 中文\r')" "$(copy_active)"
+    xdotool key Return
+    wait_for_active 'RFID Keyboard Input Demo1 (www.cardbox.example)'
+}
+
 # A reader-speed burst through the daemon into each of Programs, once
 # HasContext <name> says the daemon Framework has its input context.
 check_bursts() {
