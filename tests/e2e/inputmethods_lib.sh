@@ -177,6 +177,8 @@ start_ibus() {
     IBUS_PID=$!
     E2E_PIDS+=("$IBUS_PID")
     wait_until 10 ibus engine xkb:us::eng || fail "ibus-daemon did not start"
+    IBUS_IDLE_CONTEXT=$(ibus_focused_context)
+    [ -n "$IBUS_IDLE_CONTEXT" ] || fail "IBus names no input context while no program runs"
     export QT_IM_MODULE=ibus XMODIFIERS=@im=ibus
 }
 
@@ -193,10 +195,18 @@ ibus_set_engine() {
         /org/freedesktop/IBus org.freedesktop.IBus.SetGlobalEngine string:"$1" >/dev/null
 }
 
-# Whether IBus has an input context in focus (any program's: IBus does not
-# say whose).
-ibus_has_focused_context() {
+# The input context IBus has in focus: with no program focused, the
+# daemon's own idle one.
+ibus_focused_context() {
     dbus-send --address="$(ibus address)" --print-reply --dest=org.freedesktop.IBus /org/freedesktop/IBus \
         org.freedesktop.DBus.Properties.Get string:org.freedesktop.IBus string:CurrentInputContext |
-        grep -q 'InputContext_'
+        sed -n 's/.*object path "\(.*\)"/\1/p'
+}
+
+# Whether a program's input context is in focus with IBus (any program's:
+# IBus does not say whose, so the tests keep one program focused).
+ibus_has_focused_context() {
+    local context
+    context=$(ibus_focused_context)
+    [ -n "$context" ] && [ "$context" != "$IBUS_IDLE_CONTEXT" ]
 }
