@@ -5,6 +5,7 @@
 #include "vcl/InputMethodWatch.h"
 #include "vcl/InputMethods.h"
 #include "vcl/Platform.h"
+#include "vcl/StopSignals.h"
 #include "vcl/Widgets.h"
 
 #include <QApplication>
@@ -426,6 +427,7 @@ int TApplication::Run()
     int code = FExitCode;
     if (code == 0 && FMainForm && QCoreApplication::instance()) {
         FMainForm->Show();
+        Vcl::CatchStopSignals();
         code = QApplication::exec();
         // The focus does not leave a control that goes with its window.
         Vcl::RestoreInputMethod();
@@ -434,6 +436,8 @@ int TApplication::Run()
     DestroyComponents();
     FMainForm = nullptr;
     FQtApplication.reset();
+    if (const int signal = Vcl::CaughtStopSignal())
+        Vcl::RaiseStopSignal(signal);
     return code;
 }
 

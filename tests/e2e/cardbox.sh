@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cardbox under a real X server: a card typed by xdotool is shown in the
 # message (read back through Ctrl+C on the box), then logged in the list;
-# a second card typed while the message is open leaves no second line.
+# a second card typed while the message is open leaves no second line;
+# SIGHUP while a message is open ends cardbox by that signal.
 # Usage: cardbox.sh <cardbox> <xshot>
 source "$(dirname "$0")/lib.sh"
 CARDBOX=$1
@@ -10,6 +11,7 @@ TITLE='RFID Keyboard Input Demo1 (www.cardbox.example)'
 
 start_x
 start_program "$CARDBOX"
+cardbox_pid=$LAST_PID
 window=$(find_window "^RFID Keyboard Input Demo1 ")
 wait_for_active "$TITLE"
 assert_eq "outer rectangle" "517 184 599 387" "$(outer_geometry "$window")"
@@ -43,3 +45,15 @@ wait_for_active cardbox
 assert_eq "second message" "$(box_text cardbox $'UID: \x01\x0342\r')" "$(copy_active)"
 xdotool key Escape
 wait_for_active "$TITLE"
+
+# Its terminal closed (SIGHUP) while a message is open: the box's loop ends
+# too, and the process ends by that signal. (SIGINT would not do: a
+# background job starts with it ignored, and the library leaves it so.)
+xdotool type --delay 10 7
+xdotool key Return
+wait_for_active cardbox
+kill -HUP "$cardbox_pid"
+wait_until 10 sh -c '! kill -0 "$1" 2>/dev/null' _ "$cardbox_pid" || fail "cardbox did not end on SIGHUP"
+status=0
+wait "$cardbox_pid" || status=$?
+assert_eq "cardbox's status after SIGHUP (128 + 1)" 129 "$status"

@@ -8,8 +8,8 @@
 #     UTF-8 bytes under zh_CN.UTF-8, and the message shows 中文 under both;
 #  4. under GBK, focusing the ID box makes the engine named by its ImeName
 #     current, activating another program restores the start-up one, and
-#     so does closing cardbox; with no engine of that name the start-up one
-#     stays; under UTF-8 nothing is switched;
+#     so does closing cardbox or stopping it with SIGTERM; with no engine
+#     of that name the start-up one stays; under UTF-8 nothing is switched;
 #  5. while the daemon hangs, and after it died, no key typed is lost and
 #     none waits for it.
 # Usage: ibus.sh <cardbox> <cardwatch> <keylog> <xshot>
@@ -50,6 +50,17 @@ wait_for_engine libpinyin "cardbox active again"
 xdotool key --clearmodifiers alt+F4
 wait_until 10 sh -c '! kill -0 "$1" 2>/dev/null' _ "$cardbox_pid" || fail "cardbox did not close"
 wait_for_engine xkb:us::eng "cardbox closed"
+# Stopped by SIGTERM with its ID box in focus, the same, and the process
+# still ends by that signal.
+LC_ALL=zh_CN.GBK start_program "$CARDBOX"
+cardbox_pid=$LAST_PID
+wait_for_active "$CARDBOX_TITLE"
+wait_for_engine libpinyin "cardbox started again"
+kill -TERM "$cardbox_pid"
+status=0
+wait "$cardbox_pid" || status=$?
+assert_eq "cardbox's status after SIGTERM (128 + 15)" 143 "$status"
+wait_for_engine xkb:us::eng "cardbox stopped by SIGTERM"
 kill "$keylog_pid"
 wait "$keylog_pid" 2>/dev/null || true
 
