@@ -8,7 +8,8 @@
 #     zh_CN.GBK, UTF-8 under zh_CN.UTF-8, and the message shows 中文;
 #  4. under GBK, focusing the ID box makes the input method named by its
 #     ImeName current, activating another program leaves that program's
-#     own input method as it was, a name that matches nothing leaves the
+#     own input method as it was, stopping cardbox with SIGTERM puts the
+#     group's default back, a name that matches nothing leaves the
 #     start-up one, and under UTF-8 nothing is switched;
 #  5. while the daemon hangs, and after it died, no key typed is lost and
 #     none waits for it.
@@ -62,6 +63,25 @@ xdotool key space
 wait_for_active 'keylog d6 d0 ce c4' # 中文 in GBK, one Character a byte
 kill "$keylog_pid" "$cardbox_pid"
 wait "$keylog_pid" "$cardbox_pid" 2>/dev/null || true
+
+# Stopped by SIGTERM with its ID box in focus, cardbox puts the group's
+# default back: Pinyin turned on in the program started next is Pinyin.
+LC_ALL=zh_CN.GBK start_program "$CARDBOX"
+cardbox_pid=$LAST_PID
+wait_for_active "$CARDBOX_TITLE"
+wait_for_current sogoupinyin "cardbox started again"
+kill -TERM "$cardbox_pid"
+status=0
+wait "$cardbox_pid" || status=$?
+assert_eq "cardbox's status after SIGTERM (128 + 15)" 143 "$status"
+LC_ALL=zh_CN.GBK start_program "$KEYLOG"
+keylog_pid=$LAST_PID
+wait_for_active keylog
+wait_until 5 fcitx_has_focused_context keylog || fail "keylog's input context is not registered with fcitx5"
+xdotool key ctrl+space
+wait_for_current pinyin "Ctrl+Space in keylog after cardbox stopped"
+kill "$keylog_pid"
+wait "$keylog_pid" 2>/dev/null || true
 
 # UTF-8: nothing is switched; Pinyin turned on by hand commits UTF-8 bytes.
 LC_ALL=zh_CN.UTF-8 start_program "$CARDBOX"
