@@ -316,15 +316,15 @@ void TInputMethodSwitch::Entered(const QString &Name, std::function<bool()> Stil
         Switch(Name, StillFocused, 1);
         return;
     }
-    Later(Name, StillFocused, SwitchTries);
+    WhenSettled(StillFocused, [=, this] { Switch(Name, StillFocused, SwitchTries); });
 }
 
-void TInputMethodSwitch::Later(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft)
+void TInputMethodSwitch::WhenSettled(const std::function<bool()> &StillFocused, std::function<void()> Then)
 {
     const unsigned arrival = FArrival;
     QTimer::singleShot(FocusSettleTime, QCoreApplication::instance(), [=, this] {
         if (arrival == FArrival && StillFocused())
-            Switch(Name, StillFocused, TriesLeft);
+            Then();
     });
 }
 
@@ -335,7 +335,7 @@ void TInputMethodSwitch::Switch(const QString &Name, const std::function<bool()>
         // input context in focus: a new program's may not exist yet.
         if (FFramework->Current().isEmpty() && FFramework->PerInputContext()) {
             if (TriesLeft > 1)
-                Later(Name, StillFocused, TriesLeft - 1);
+                WhenSettled(StillFocused, [=, this] { Switch(Name, StillFocused, TriesLeft - 1); });
             return;
         }
         FFramework->Remember();
@@ -364,11 +364,8 @@ void TInputMethodSwitch::Apply(const QString &Target, const std::function<bool()
     FFramework->Select(Target);
     if (TriesLeft <= 1 || FFramework->Current() == Target)
         return;
-    const unsigned arrival = FArrival;
-    QTimer::singleShot(FocusSettleTime, QCoreApplication::instance(), [=, this] {
-        if (arrival == FArrival && FSwitched && StillFocused())
-            Apply(Target, StillFocused, TriesLeft - 1);
-    });
+    // Left(), which ends the switch, also counts as a new arrival.
+    WhenSettled(StillFocused, [=, this] { Apply(Target, StillFocused, TriesLeft - 1); });
 }
 
 void TInputMethodSwitch::Left(bool WindowLeft)

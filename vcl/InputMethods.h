@@ -66,7 +66,9 @@ public:
     void Left(bool WindowLeft = false);
 
 private:
-    void Later(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft);
+    // Runs Then once the framework has had time to see the focus arrive,
+    // unless the focus moved on meanwhile or StillFocused says it went.
+    void WhenSettled(const std::function<bool()> &StillFocused, std::function<void()> Then);
     void Switch(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft);
     void Apply(const QString &Target, const std::function<bool()> &StillFocused, int TriesLeft);
 

@@ -149,10 +149,8 @@ QString WithControlPictures(QString Text, TTabs Tabs)
         const char16_t code = c.unicode();
         if (code == u'\t' && Tabs == TTabs::Keep)
             continue;
-        if (code < 0x20)
+        if (code < 0x20 || code == 0x7F)
             c = QChar(char16_t(ControlPictureBase + code));
-        else if (code == 0x7F)
-            c = QChar(char16_t(ControlPictureBase + 0x7F));
     }
     return Text;
 }
