@@ -18,6 +18,5 @@ for program in "$1" "$2"; do
     find_window '^RFID Keyboard Input Demo' >/dev/null
     wait_until 10 sh -c '[ -n "$(xdotool getactivewindow 2>/dev/null)" ]'
     check_burst "$name" "$prefix" "$burst"
-    kill "$LAST_PID"
-    wait "$LAST_PID" 2>/dev/null || true
+    stop_programs "$LAST_PID"
 done

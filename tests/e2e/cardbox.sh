@@ -7,13 +7,12 @@
 source "$(dirname "$0")/lib.sh"
 CARDBOX=$1
 XSHOT=$2
-TITLE='RFID Keyboard Input Demo1 (www.cardbox.example)'
 
 start_x
 start_program "$CARDBOX"
 cardbox_pid=$LAST_PID
 window=$(find_window "^RFID Keyboard Input Demo1 ")
-wait_for_active "$TITLE"
+wait_for_active "$CARDBOX_TITLE"
 assert_eq "outer rectangle" "517 184 599 387" "$(outer_geometry "$window")"
 assert_eq "taskbar name" 'WM_ICON_NAME(STRING) = "cardbox"' "$(xprop -id "$window" WM_ICON_NAME)"
 [ "$(xprop -id "$window" _NET_WM_ICON | grep -c 'Icon (50 x 30)')" -ge 1 ] || fail "the window has not the 50 by 30 icon"
@@ -27,7 +26,7 @@ assert_eq "message" "$(box_text cardbox $'UID: 0123456789\r')" "$(copy_active)"
 # A second card while the message is open: swallowed; its Enter closes it.
 xdotool type --delay 10 5555
 xdotool key Return
-wait_for_active "$TITLE"
+wait_for_active "$CARDBOX_TITLE"
 
 # The list holds one numbered line; the box is empty and has the focus.
 xdotool key Tab ctrl+a
@@ -44,7 +43,7 @@ xdotool key Return
 wait_for_active cardbox
 assert_eq "second message" "$(box_text cardbox $'UID: \x01\x0342\r')" "$(copy_active)"
 xdotool key Escape
-wait_for_active "$TITLE"
+wait_for_active "$CARDBOX_TITLE"
 
 # Its terminal closed (SIGHUP) while a message is open: the box's loop ends
 # too, and the process ends by that signal. (SIGINT would not do: a
@@ -52,8 +51,4 @@ wait_for_active "$TITLE"
 xdotool type --delay 10 7
 xdotool key Return
 wait_for_active cardbox
-kill -HUP "$cardbox_pid"
-wait_until 10 sh -c '! kill -0 "$1" 2>/dev/null' _ "$cardbox_pid" || fail "cardbox did not end on SIGHUP"
-status=0
-wait "$cardbox_pid" || status=$?
-assert_eq "cardbox's status after SIGHUP (128 + 1)" 129 "$status"
+check_ended_by_signal cardbox "$cardbox_pid" HUP

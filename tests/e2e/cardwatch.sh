@@ -8,12 +8,11 @@ source "$(dirname "$0")/lib.sh"
 CARDWATCH=$1
 KEYLOG=$2
 XSHOT=$3
-TITLE='RFID Keyboard Input Demo2 (www.cardbox.example)'
 
 start_x
 start_program "$CARDWATCH"
 window=$(find_window '^RFID Keyboard Input Demo2 ')
-wait_for_active "$TITLE"
+wait_for_active "$CARDWATCH_TITLE"
 assert_eq "outer rectangle" "395 134 604 321" "$(outer_geometry "$window")"
 assert_eq "taskbar name" 'WM_ICON_NAME(STRING) = "cardwatch"' "$(xprop -id "$window" WM_ICON_NAME)"
 
@@ -34,14 +33,14 @@ xdotool key Return
 wait_for_active cardwatch
 assert_eq "first message" "$(box_text cardwatch $'Input: 0123456789\r')" "$(copy_active)"
 xdotool key Return
-wait_for_active "$TITLE"
+wait_for_active "$CARDWATCH_TITLE"
 
 xdotool type --delay 10 A1
 xdotool key BackSpace Return
 wait_for_active cardwatch
 assert_eq "second message" "$(box_text cardwatch $'Input: A1\b\r')" "$(copy_active)"
 xdotool key Escape
-wait_for_active "$TITLE"
+wait_for_active "$CARDWATCH_TITLE"
 
 # Half an entry, then another program's window takes the keys.
 xdotool type --delay 10 12
@@ -53,18 +52,18 @@ wait_for_active 'keylog 39 39'
 
 # Back to cardwatch: the rest of the entry joins what came before.
 xdotool windowactivate --sync "$window"
-wait_for_active "$TITLE"
+wait_for_active "$CARDWATCH_TITLE"
 xdotool type --delay 10 3
 xdotool key Return
 wait_for_active cardwatch
 assert_eq "entry across the switch" "$(box_text cardwatch $'Input: 123\r')" "$(copy_active)"
 xdotool key Return
-wait_for_active "$TITLE"
+wait_for_active "$CARDWATCH_TITLE"
 
 # Minimised and restored: the window has the keys again.
 xdotool windowminimize --sync "$window"
 xdotool windowactivate --sync "$window"
-wait_for_active "$TITLE"
+wait_for_active "$CARDWATCH_TITLE"
 xdotool type --delay 10 7
 xdotool key Return
 wait_for_active cardwatch

@@ -20,16 +20,9 @@ CARDBOX=$1
 CARDWATCH=$2
 KEYLOG=$3
 XSHOT=$4
-CARDBOX_TITLE='RFID Keyboard Input Demo1 (www.cardbox.example)'
 
 start_inputmethod_session
 start_fcitx5 yes
-
-wait_for_current() {
-    wait_until 5 sh -c '[ "$(dbus-send --session --print-reply=literal --dest=org.fcitx.Fcitx5 /controller \
-        org.fcitx.Fcitx.Controller1.CurrentInputMethod | sed "s/^ *//")" = "$1" ]' _ "$1" ||
-        fail "$2: the current input method is '$(fcitx_current)', not '$1'"
-}
 
 # GBK: the ID box asks for the input method named by its ImeName.
 LC_ALL=zh_CN.GBK start_program "$CARDBOX"
@@ -61,8 +54,7 @@ wait_for_current pinyin "keylog active again"
 xdotool type --delay 20 zhongwen
 xdotool key space
 wait_for_active 'keylog d6 d0 ce c4' # 中文 in GBK, one Character a byte
-kill "$keylog_pid" "$cardbox_pid"
-wait "$keylog_pid" "$cardbox_pid" 2>/dev/null || true
+stop_programs "$keylog_pid" "$cardbox_pid"
 
 # Stopped by SIGTERM with its ID box in focus, cardbox puts the group's
 # default back: Pinyin turned on in the program started next is Pinyin.
@@ -70,18 +62,14 @@ LC_ALL=zh_CN.GBK start_program "$CARDBOX"
 cardbox_pid=$LAST_PID
 wait_for_active "$CARDBOX_TITLE"
 wait_for_current sogoupinyin "cardbox started again"
-kill -TERM "$cardbox_pid"
-status=0
-wait "$cardbox_pid" || status=$?
-assert_eq "cardbox's status after SIGTERM (128 + 15)" 143 "$status"
+check_ended_by_signal cardbox "$cardbox_pid" TERM
 LC_ALL=zh_CN.GBK start_program "$KEYLOG"
 keylog_pid=$LAST_PID
 wait_for_active keylog
 wait_until 5 fcitx_has_focused_context keylog || fail "keylog's input context is not registered with fcitx5"
 xdotool key ctrl+space
 wait_for_current pinyin "Ctrl+Space in keylog after cardbox stopped"
-kill "$keylog_pid"
-wait "$keylog_pid" 2>/dev/null || true
+stop_programs "$keylog_pid"
 
 # UTF-8: nothing is switched; Pinyin turned on by hand commits UTF-8 bytes.
 LC_ALL=zh_CN.UTF-8 start_program "$CARDBOX"
@@ -104,8 +92,7 @@ wait_for_active "$CARDBOX_TITLE"
 xdotool key ctrl+space
 wait_for_current pinyin "Ctrl+Space in cardbox"
 check_pinyin_entry "under UTF-8"
-kill "$keylog_pid" "$cardbox_pid"
-wait "$keylog_pid" "$cardbox_pid" 2>/dev/null || true
+stop_programs "$keylog_pid" "$cardbox_pid"
 
 # Reader-speed bursts through the daemon, into each program.
 check_bursts fcitx5 fcitx_has_focused_context "$CARDBOX" "$CARDWATCH"
@@ -114,28 +101,10 @@ check_bursts fcitx5 fcitx_has_focused_context "$CARDBOX" "$CARDWATCH"
 LC_ALL=zh_CN.GBK start_program "$CARDBOX"
 wait_for_active "$CARDBOX_TITLE"
 wait_for_current sogoupinyin "the ID box has the focus"
-# The library's watch notices a hung daemon within a second; keys typed
-# after that go past the input method at once (one typed within that second
-# would wait out D-Bus's 25 seconds).
-kill -STOP "$FCITX_PID"
-sleep 1.5
-xdotool type --delay 20 456
-xdotool key Return
-wait_until 10 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = cardbox ]' ||
-    fail "no message while fcitx5 hangs"
-assert_eq "message while fcitx5 hangs" "$(box_text cardbox $'UID: 456\r')" "$(copy_active)"
-xdotool key Return
-wait_for_active "$CARDBOX_TITLE"
-kill -KILL "$FCITX_PID"
-kill -CONT "$FCITX_PID" 2>/dev/null || true
-xdotool type --delay 20 789
-xdotool key Return
-wait_for_active cardbox
-assert_eq "message after fcitx5 died" "$(box_text cardbox $'UID: 789\r')" "$(copy_active)"
+check_daemon_hangs_then_dies fcitx5 "$FCITX_PID"
 
 # A name that matches nothing: the start-up input method stays.
-kill "$LAST_PID"
-wait "$LAST_PID" 2>/dev/null || true
+stop_programs "$LAST_PID"
 start_fcitx5 no
 LC_ALL=zh_CN.GBK start_program "$CARDBOX"
 wait_for_active "$CARDBOX_TITLE"

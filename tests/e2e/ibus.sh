@@ -19,15 +19,9 @@ CARDBOX=$1
 CARDWATCH=$2
 KEYLOG=$3
 XSHOT=$4
-CARDBOX_TITLE='RFID Keyboard Input Demo1 (www.cardbox.example)'
 
 start_inputmethod_session
 start_ibus yes
-
-wait_for_engine() {
-    wait_until 5 sh -c '[ "$(ibus engine 2>/dev/null)" = "$1" ]' _ "$1" ||
-        fail "$2: the engine is '$(ibus_current)', not '$1'"
-}
 
 # GBK: the ID box asks for the engine named by its ImeName, Pinyin.
 LC_ALL=zh_CN.GBK start_program "$CARDBOX"
@@ -48,7 +42,7 @@ wait_for_active "$CARDBOX_TITLE"
 wait_for_engine libpinyin "cardbox active again"
 # Closed with its ID box in focus, cardbox puts the start-up engine back.
 xdotool key --clearmodifiers alt+F4
-wait_until 10 sh -c '! kill -0 "$1" 2>/dev/null' _ "$cardbox_pid" || fail "cardbox did not close"
+wait_for_exit "$cardbox_pid" "cardbox did not close"
 wait_for_engine xkb:us::eng "cardbox closed"
 # Stopped by SIGTERM with its ID box in focus, the same, and the process
 # still ends by that signal.
@@ -56,13 +50,9 @@ LC_ALL=zh_CN.GBK start_program "$CARDBOX"
 cardbox_pid=$LAST_PID
 wait_for_active "$CARDBOX_TITLE"
 wait_for_engine libpinyin "cardbox started again"
-kill -TERM "$cardbox_pid"
-status=0
-wait "$cardbox_pid" || status=$?
-assert_eq "cardbox's status after SIGTERM (128 + 15)" 143 "$status"
+check_ended_by_signal cardbox "$cardbox_pid" TERM
 wait_for_engine xkb:us::eng "cardbox stopped by SIGTERM"
-kill "$keylog_pid"
-wait "$keylog_pid" 2>/dev/null || true
+stop_programs "$keylog_pid"
 
 # UTF-8: nothing is switched; Pinyin set by hand commits UTF-8 bytes.
 LC_ALL=zh_CN.UTF-8 start_program "$CARDBOX"
@@ -85,8 +75,7 @@ wait_for_active "$CARDBOX_TITLE"
 wait_for_engine libpinyin "cardbox active under UTF-8"
 check_pinyin_entry "under UTF-8"
 ibus_set_engine xkb:us::eng
-kill "$keylog_pid" "$cardbox_pid"
-wait "$keylog_pid" "$cardbox_pid" 2>/dev/null || true
+stop_programs "$keylog_pid" "$cardbox_pid"
 
 # Reader-speed bursts through the daemon, into each program.
 check_bursts IBus ibus_has_focused_context "$CARDBOX" "$CARDWATCH"
@@ -95,25 +84,8 @@ check_bursts IBus ibus_has_focused_context "$CARDBOX" "$CARDWATCH"
 start_program "$CARDBOX"
 wait_for_active "$CARDBOX_TITLE"
 wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
-# The library's watch notices a hung daemon within a second; keys typed
-# after that go past the input method.
-kill -STOP "$IBUS_PID"
-sleep 1.5
-xdotool type --delay 20 456
-xdotool key Return
-wait_until 10 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = cardbox ]' ||
-    fail "no message while IBus hangs"
-assert_eq "message while IBus hangs" "$(box_text cardbox $'UID: 456\r')" "$(copy_active)"
-xdotool key Return
-wait_for_active "$CARDBOX_TITLE"
-kill -KILL "$IBUS_PID"
-kill -CONT "$IBUS_PID" 2>/dev/null || true
-xdotool type --delay 20 789
-xdotool key Return
-wait_for_active cardbox
-assert_eq "message after IBus died" "$(box_text cardbox $'UID: 789\r')" "$(copy_active)"
-kill "$LAST_PID"
-wait "$LAST_PID" 2>/dev/null || true
+check_daemon_hangs_then_dies IBus "$IBUS_PID"
+stop_programs "$LAST_PID"
 
 # A name that matches no engine: the start-up one stays.
 start_ibus no
@@ -122,5 +94,4 @@ wait_for_active "$CARDBOX_TITLE"
 wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
 sleep 1.5
 wait_for_engine xkb:us::eng "no engine has the ImeName"
-kill "$LAST_PID"
-wait "$LAST_PID" 2>/dev/null || true
+stop_programs "$LAST_PID"

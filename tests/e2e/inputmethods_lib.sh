@@ -65,6 +65,15 @@ fcitx_current() {
     fcitx_call CurrentInputMethod
 }
 
+# Waits until fcitx5's current input method is Id; else fails, saying When.
+wait_for_current() {
+    wait_until 5 fcitx_current_is "$1" || fail "$2: the current input method is '$(fcitx_current)', not '$1'"
+}
+
+fcitx_current_is() {
+    [ "$(fcitx_current)" = "$1" ]
+}
+
 # Whether fcitx5 has an input context of Program in focus.
 fcitx_has_focused_context() {
     fcitx_call DebugInfo | grep -q "program:$1 frontend:dbus focus:1"
@@ -105,7 +114,31 @@ check_pinyin_entry() {
     wait_for_active cardbox
     assert_eq "message of a pinyin entry $1" "$(box_text cardbox $'UID: 中文\r')" "$(copy_active)"
     xdotool key Return
-    wait_for_active 'RFID Keyboard Input Demo1 (www.cardbox.example)'
+    wait_for_active "$CARDBOX_TITLE"
+}
+
+# With cardbox's ID box in focus, the daemon Pid of Framework hangs, then
+# dies: what is typed meanwhile and after arrives. The library's watch
+# notices a hung daemon within a second; keys typed after that go past the
+# input method at once (one typed within that second would wait out
+# D-Bus's 25 seconds).
+check_daemon_hangs_then_dies() {
+    local framework=$1 pid=$2
+    kill -STOP "$pid"
+    sleep 1.5
+    xdotool type --delay 20 456
+    xdotool key Return
+    wait_until 10 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = cardbox ]' ||
+        fail "no message while $framework hangs"
+    assert_eq "message while $framework hangs" "$(box_text cardbox $'UID: 456\r')" "$(copy_active)"
+    xdotool key Return
+    wait_for_active "$CARDBOX_TITLE"
+    kill -KILL "$pid"
+    kill -CONT "$pid" 2>/dev/null || true
+    xdotool type --delay 20 789
+    xdotool key Return
+    wait_for_active cardbox
+    assert_eq "message after $framework died" "$(box_text cardbox $'UID: 789\r')" "$(copy_active)"
 }
 
 # A reader-speed burst through the daemon into each of Programs, once
@@ -117,11 +150,10 @@ check_bursts() {
     for program in "$@"; do
         name=$(basename "$program")
         start_program "$program"
-        wait_for_active "RFID Keyboard Input Demo$([ "$name" = cardbox ] && echo 1 || echo 2) (www.cardbox.example)"
+        wait_for_active "$([ "$name" = cardbox ] && echo "$CARDBOX_TITLE" || echo "$CARDWATCH_TITLE")"
         wait_until 5 "$has_context" "$name" || fail "$name's input context is not registered with $framework"
         check_burst "$name" "$([ "$name" = cardbox ] && echo UID || echo Input)" "$text"
-        kill "$LAST_PID"
-        wait "$LAST_PID" 2>/dev/null || true
+        stop_programs "$LAST_PID"
     done
 }
 
@@ -185,6 +217,15 @@ start_ibus() {
 # The engine that IBus has set for every program.
 ibus_current() {
     ibus engine 2>/dev/null || true
+}
+
+# Waits until IBus's engine is Name; else fails, saying When.
+wait_for_engine() {
+    wait_until 5 ibus_current_is "$1" || fail "$2: the engine is '$(ibus_current)', not '$1'"
+}
+
+ibus_current_is() {
+    [ "$(ibus_current)" = "$1" ]
 }
 
 # Sets IBus's engine for every program, as a desktop's panel does. The ibus

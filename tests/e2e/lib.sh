@@ -12,6 +12,10 @@ export XDG_RUNTIME_DIR="$E2E_WORK/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
+# The main windows' titles, as their forms give them.
+CARDBOX_TITLE='RFID Keyboard Input Demo1 (www.cardbox.example)'
+CARDWATCH_TITLE='RFID Keyboard Input Demo2 (www.cardbox.example)'
+
 fail() {
     echo "FAIL: $* (on display ${DISPLAY:-none})" >&2
     exit 1
@@ -87,6 +91,28 @@ start_program() {
     "$@" >"$E2E_WORK/$name.log" 2>&1 &
     E2E_PIDS+=($!)
     LAST_PID=$!
+}
+
+# Ends the programs Pids, started here and still running, and reaps them.
+stop_programs() {
+    kill "$@"
+    wait "$@" 2>/dev/null || true
+}
+
+# Waits, at most 10 seconds, until the program Pid has ended; else fails
+# with Message.
+wait_for_exit() {
+    wait_until 10 sh -c '! kill -0 "$1" 2>/dev/null' _ "$1" || fail "$2"
+}
+
+# Sends Signal (TERM, HUP...) to Program's process Pid and checks that it
+# ends by that signal: the shell reports 128 + its number.
+check_ended_by_signal() {
+    local program=$1 pid=$2 signal=$3 status=0
+    kill "-$signal" "$pid"
+    wait_for_exit "$pid" "$program did not end on SIG$signal"
+    wait "$pid" || status=$?
+    assert_eq "$program's status after SIG$signal" $((128 + $(kill -l "$signal"))) "$status"
 }
 
 # Prints the id of the visible window whose title matches Pattern.

@@ -18,18 +18,17 @@ shoot() {
 start_x
 start_program "$CARDBOX"
 window=$(find_window '^RFID Keyboard Input Demo1')
-wait_for_active 'RFID Keyboard Input Demo1 (www.cardbox.example)'
+wait_for_active "$CARDBOX_TITLE"
 xdotool type --delay 20 741
 xdotool key Escape Return
 wait_for_active cardbox
 shoot "$(xdotool getactivewindow)" message
 xdotool key Return
-wait_for_active 'RFID Keyboard Input Demo1 (www.cardbox.example)'
+wait_for_active "$CARDBOX_TITLE"
 shoot "$window" cardbox
-kill "$LAST_PID"
-wait "$LAST_PID" 2>/dev/null || true
+stop_programs "$LAST_PID"
 
 start_program "$CARDWATCH"
 window=$(find_window '^RFID Keyboard Input Demo2')
-wait_for_active 'RFID Keyboard Input Demo2 (www.cardbox.example)'
+wait_for_active "$CARDWATCH_TITLE"
 shoot "$window" cardwatch

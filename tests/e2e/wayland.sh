@@ -17,8 +17,6 @@ source "$(dirname "$0")/wayland_lib.sh"
 CARDBOX=$1
 CARDWATCH=$2
 XSHOT=$3
-CARDBOX_TITLE='RFID Keyboard Input Demo1 (www.cardbox.example)'
-CARDWATCH_TITLE='RFID Keyboard Input Demo2 (www.cardbox.example)'
 
 start_sway
 
@@ -36,8 +34,7 @@ wait_for_focused cardbox
 assert_eq "next message through XWayland" "$(box_text cardbox $'UID: 852\r')" "$(copy_focused xclip)"
 wtype -k Escape
 wait_for_focused "$CARDBOX_TITLE"
-kill "$LAST_PID"
-wait "$LAST_PID" 2>/dev/null || true
+stop_programs "$LAST_PID"
 
 # Native: no XWayland for the program.
 start_program env -u DISPLAY "$CARDBOX"
@@ -56,8 +53,7 @@ wait_for_focused cardbox
 assert_eq "entry around a visit to the list" "$(box_text cardbox $'UID: 12\r')" "$(copy_focused wl-paste)"
 wtype -k Escape
 wait_for_focused "$CARDBOX_TITLE"
-kill "$LAST_PID"
-wait "$LAST_PID" 2>/dev/null || true
+stop_programs "$LAST_PID"
 
 start_program env -u DISPLAY "$CARDWATCH"
 wait_for_focused "$CARDWATCH_TITLE"

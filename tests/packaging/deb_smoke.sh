@@ -25,4 +25,4 @@ dpkg-deb -x "$deb" "$root"
 start_x
 start_program "$root/usr/bin/cardbox"
 find_window '^RFID Keyboard Input Demo1 ' >/dev/null
-wait_for_active 'RFID Keyboard Input Demo1 (www.cardbox.example)'
+wait_for_active "$CARDBOX_TITLE"
