@@ -115,10 +115,16 @@ check_ended_by_signal() {
     assert_eq "$program's status after SIG$signal" $((128 + $(kill -l "$signal"))) "$status"
 }
 
-# Prints the id of the visible window whose title matches Pattern.
+# Prints the id of the visible window whose title matches Pattern, waiting
+# at most 10 seconds. A window that closes while xdotool walks the tree ends
+# that search with BadWindow, so each search is only one try.
 find_window() {
-    local id
-    id=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -n 1) || fail "no window named '$1'"
+    local id="" deadline=$((SECONDS + 10))
+    while [ -z "$id" ]; do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        [ -n "$id" ] || [ "$SECONDS" -lt "$deadline" ] || fail "no window named '$1'"
+        [ -n "$id" ] || sleep 0.05
+    done
     echo "$id"
 }
 
