@@ -29,7 +29,7 @@ LC_ALL=zh_CN.GBK start_program "$CARDBOX"
 cardbox_pid=$LAST_PID
 cardbox_window=$(find_window '^RFID Keyboard Input Demo1 ')
 wait_for_active "$CARDBOX_TITLE"
-wait_until 5 fcitx_has_focused_context cardbox || fail "cardbox's input context is not registered with fcitx5"
+wait_for_context cardbox
 wait_for_current sogoupinyin "the ID box has the focus"
 
 # ... which is Pinyin's: "zhongwen" and Space commit 中文, sent as GBK.
@@ -41,7 +41,7 @@ LC_ALL=zh_CN.GBK start_program "$KEYLOG"
 keylog_pid=$LAST_PID
 keylog_window=$(find_window '^keylog')
 wait_for_active keylog
-wait_until 5 fcitx_has_focused_context keylog || fail "keylog's input context is not registered with fcitx5"
+wait_for_context keylog
 wait_for_current keyboard-us "keylog starts with the keyboard"
 fcitx_call SetCurrentIM string:pinyin >/dev/null
 wait_for_current pinyin "keylog switched to Pinyin"
@@ -66,7 +66,7 @@ check_ended_by_signal cardbox "$cardbox_pid" TERM
 LC_ALL=zh_CN.GBK start_program "$KEYLOG"
 keylog_pid=$LAST_PID
 wait_for_active keylog
-wait_until 5 fcitx_has_focused_context keylog || fail "keylog's input context is not registered with fcitx5"
+wait_for_context keylog
 xdotool key ctrl+space
 wait_for_current pinyin "Ctrl+Space in keylog after cardbox stopped"
 stop_programs "$keylog_pid"
@@ -75,13 +75,13 @@ stop_programs "$keylog_pid"
 LC_ALL=zh_CN.UTF-8 start_program "$CARDBOX"
 cardbox_pid=$LAST_PID
 wait_for_active "$CARDBOX_TITLE"
-wait_until 5 fcitx_has_focused_context cardbox || fail "cardbox's input context is not registered with fcitx5"
+wait_for_context cardbox
 sleep 1.5 # longer than a switch would take
 wait_for_current keyboard-us "under UTF-8"
 LC_ALL=zh_CN.UTF-8 start_program "$KEYLOG"
 keylog_pid=$LAST_PID
 wait_for_active keylog
-wait_until 5 fcitx_has_focused_context keylog || fail "keylog's input context is not registered with fcitx5"
+wait_for_context keylog
 xdotool key ctrl+space
 wait_for_current pinyin "Ctrl+Space in keylog"
 xdotool type --delay 20 zhongwen
@@ -95,19 +95,19 @@ check_pinyin_entry "under UTF-8"
 stop_programs "$keylog_pid" "$cardbox_pid"
 
 # Reader-speed bursts through the daemon, into each program.
-check_bursts fcitx5 fcitx_has_focused_context "$CARDBOX" "$CARDWATCH"
+check_bursts "$CARDBOX" "$CARDWATCH"
 
 # The daemon hangs, then dies: what is typed meanwhile and after arrives.
 LC_ALL=zh_CN.GBK start_program "$CARDBOX"
 wait_for_active "$CARDBOX_TITLE"
 wait_for_current sogoupinyin "the ID box has the focus"
-check_daemon_hangs_then_dies fcitx5 "$FCITX_PID"
+check_daemon_hangs_then_dies
 
 # A name that matches nothing: the start-up input method stays.
 stop_programs "$LAST_PID"
 start_fcitx5 no
 LC_ALL=zh_CN.GBK start_program "$CARDBOX"
 wait_for_active "$CARDBOX_TITLE"
-wait_until 5 fcitx_has_focused_context cardbox || fail "cardbox's input context is not registered with fcitx5"
+wait_for_context cardbox
 sleep 1.5
 wait_for_current keyboard-us "no input method has the ImeName"

@@ -28,7 +28,7 @@ LC_ALL=zh_CN.GBK start_program "$CARDBOX"
 cardbox_pid=$LAST_PID
 cardbox_window=$(find_window '^RFID Keyboard Input Demo1 ')
 wait_for_active "$CARDBOX_TITLE"
-wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
+wait_for_context cardbox
 wait_for_engine libpinyin "the ID box has the focus"
 check_pinyin_entry "under GBK"
 
@@ -58,13 +58,13 @@ stop_programs "$keylog_pid"
 LC_ALL=zh_CN.UTF-8 start_program "$CARDBOX"
 cardbox_pid=$LAST_PID
 wait_for_active "$CARDBOX_TITLE"
-wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
+wait_for_context cardbox
 sleep 1.5 # longer than a switch would take
 wait_for_engine xkb:us::eng "under UTF-8"
 LC_ALL=zh_CN.UTF-8 start_program "$KEYLOG"
 keylog_pid=$LAST_PID
 wait_for_active keylog
-wait_until 5 ibus_has_focused_context || fail "keylog's input context is not registered with IBus"
+wait_for_context keylog
 ibus_set_engine libpinyin
 wait_for_engine libpinyin "set by hand in keylog"
 xdotool type --delay 50 zhongwen
@@ -78,20 +78,20 @@ ibus_set_engine xkb:us::eng
 stop_programs "$keylog_pid" "$cardbox_pid"
 
 # Reader-speed bursts through the daemon, into each program.
-check_bursts IBus ibus_has_focused_context "$CARDBOX" "$CARDWATCH"
+check_bursts "$CARDBOX" "$CARDWATCH"
 
 # The daemon hangs, then dies: what is typed meanwhile and after arrives.
 start_program "$CARDBOX"
 wait_for_active "$CARDBOX_TITLE"
-wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
-check_daemon_hangs_then_dies IBus "$IBUS_PID"
+wait_for_context cardbox
+check_daemon_hangs_then_dies
 stop_programs "$LAST_PID"
 
 # A name that matches no engine: the start-up one stays.
 start_ibus no
 LC_ALL=zh_CN.GBK start_program "$CARDBOX"
 wait_for_active "$CARDBOX_TITLE"
-wait_until 5 ibus_has_focused_context || fail "cardbox's input context is not registered with IBus"
+wait_for_context cardbox
 sleep 1.5
 wait_for_engine xkb:us::eng "no engine has the ImeName"
 stop_programs "$LAST_PID"

@@ -4,6 +4,15 @@
 
 IME_NAME='中文 (简体) - 搜狗拼音输入法'
 
+# The daemon the test started, as start_fcitx5 or start_ibus set them:
+# IM_FRAMEWORK names it, IM_PID is its process, and IM_HAS_CONTEXT <program>
+# says whether it has that program's input context in focus.
+
+# Waits until the daemon has Program's input context in focus; else fails.
+wait_for_context() {
+    wait_until 5 "$IM_HAS_CONTEXT" "$1" || fail "$1's input context is not registered with $IM_FRAMEWORK"
+}
+
 # A private session bus, HOME and XDG folders; exports their variables.
 start_session() {
     export HOME="$E2E_WORK/home"
@@ -40,7 +49,7 @@ fcitx_call() {
 # fcitx5 with one group: the US keyboard, then Pinyin, then (WithImeName)
 # an input method of the test's own data folder, registered under the
 # forms' ImeName and served by the Pinyin addon. Pinyin is the group's
-# default. Sets FCITX_PID.
+# default. Sets the IM_ variables.
 start_fcitx5() {
     local with_ime_name=$1 items
     mkdir -p "$XDG_CONFIG_HOME/fcitx5" "$XDG_DATA_HOME/fcitx5/inputmethod"
@@ -54,8 +63,8 @@ start_fcitx5() {
         >"$XDG_CONFIG_HOME/fcitx5/profile"
     fcitx5 --disable=all --enable=pinyin,xim,dbusfrontend,keyboard,dbus,punctuation,classicui \
         >"$E2E_WORK/fcitx5.log" 2>&1 &
-    FCITX_PID=$!
-    E2E_PIDS+=("$FCITX_PID")
+    IM_PID=$! IM_FRAMEWORK=fcitx5 IM_HAS_CONTEXT=fcitx_has_focused_context
+    E2E_PIDS+=("$IM_PID")
     wait_until 10 fcitx_call CurrentInputMethod || fail "fcitx5 did not start"
     export QT_IM_MODULE=fcitx XMODIFIERS=@im=fcitx
 }
@@ -117,13 +126,12 @@ check_pinyin_entry() {
     wait_for_active "$CARDBOX_TITLE"
 }
 
-# With cardbox's ID box in focus, the daemon Pid of Framework hangs, then
-# dies: what is typed meanwhile and after arrives. The library's watch
-# notices a hung daemon within a second; keys typed after that go past the
-# input method at once (one typed within that second would wait out
-# D-Bus's 25 seconds).
+# With cardbox's ID box in focus, the daemon hangs, then dies: what is
+# typed meanwhile and after arrives. The library's watch notices a hung
+# daemon within a second; keys typed after that go past the input method at
+# once (one typed within that second would wait out D-Bus's 25 seconds).
 check_daemon_hangs_then_dies() {
-    local framework=$1 pid=$2
+    local framework=$IM_FRAMEWORK pid=$IM_PID
     kill -STOP "$pid"
     sleep 1.5
     xdotool type --delay 20 456
@@ -141,17 +149,16 @@ check_daemon_hangs_then_dies() {
     assert_eq "message after $framework died" "$(box_text cardbox $'UID: 789\r')" "$(copy_active)"
 }
 
-# A reader-speed burst through the daemon into each of Programs, once
-# HasContext <name> says the daemon Framework has its input context.
+# A reader-speed burst through the daemon into each of Programs, once the
+# daemon has its input context.
 check_bursts() {
-    local framework=$1 has_context=$2 text program name
-    shift 2
+    local text program name
     text=$(burst_text 5000)
     for program in "$@"; do
         name=$(basename "$program")
         start_program "$program"
         wait_for_active "$([ "$name" = cardbox ] && echo "$CARDBOX_TITLE" || echo "$CARDWATCH_TITLE")"
-        wait_until 5 "$has_context" "$name" || fail "$name's input context is not registered with $framework"
+        wait_for_context "$name"
         check_burst "$name" "$([ "$name" = cardbox ] && echo UID || echo Input)" "$text"
         stop_programs "$LAST_PID"
     done
@@ -192,7 +199,7 @@ COMPONENT
 # ibus-daemon with two engines of the test's component path: the US
 # keyboard, then (WithImeName) Pinyin registered under the forms' ImeName,
 # else under its own name. The US keyboard is set as a desktop's panel
-# would. Sets IBUS_PID.
+# would. Sets the IM_ variables.
 start_ibus() {
     local with_ime_name=$1 components="$E2E_WORK/components-$1" pinyin_name="Intelligent Pinyin"
     [ "$with_ime_name" = yes ] && pinyin_name=$IME_NAME
@@ -206,8 +213,8 @@ start_ibus() {
     GSETTINGS_BACKEND=memory IBUS_COMPONENT_PATH=$components ibus-daemon --xim --panel=disable \
         --config=/usr/libexec/ibus-memconf --cache=none --replace \
         >"$E2E_WORK/ibus.log" 2>&1 &
-    IBUS_PID=$!
-    E2E_PIDS+=("$IBUS_PID")
+    IM_PID=$! IM_FRAMEWORK=IBus IM_HAS_CONTEXT=ibus_has_focused_context
+    E2E_PIDS+=("$IM_PID")
     wait_until 10 ibus engine xkb:us::eng || fail "ibus-daemon did not start"
     IBUS_IDLE_CONTEXT=$(ibus_focused_context)
     [ -n "$IBUS_IDLE_CONTEXT" ] || fail "IBus names no input context while no program runs"
