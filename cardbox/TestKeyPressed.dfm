@@ -103,6 +103,7 @@ object Form1: TForm1
     Top = 64
     Width = 97
     Height = 21
+    AccessibleName = 'ID input box'
     ImeName = '中文 (简体) - 搜狗拼音输入法'
     TabOrder = 0
     Text = 'ID input box'
@@ -113,6 +114,7 @@ object Form1: TForm1
     Top = 240
     Width = 513
     Height = 113
+    AccessibleName = 'Input list'
     ImeName = '中文 (简体) - 搜狗拼音输入法'
     Lines.Strings = (
       'Input List 输入列表')

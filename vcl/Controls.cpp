@@ -200,6 +200,22 @@ void TControl::SetParentFont(bool Value)
         ParentFontChanged(*FParent->Font);
 }
 
+AnsiString TControl::GetAccessibleName() const
+{
+    return FWidget ? Vcl::FromUnicode(FWidget->accessibleName()) : AnsiString();
+}
+
+void TControl::SetAccessibleName(const AnsiString &Value)
+{
+    SetAccessibleNameText(Vcl::ToUnicode(Value));
+}
+
+void TControl::SetAccessibleNameText(const QString &Value)
+{
+    if (FWidget)
+        FWidget->setAccessibleName(Value);
+}
+
 void TControl::ApplyFont()
 {
     if (!FWidget)
@@ -249,7 +265,10 @@ TForm *TControl::ParentForm() const
     return dynamic_cast<TForm *>(const_cast<TControl *>(control));
 }
 
-TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner) {}
+TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner)
+{
+    Vcl::InstallAccessibility();
+}
 
 TWinControl::~TWinControl()
 {

@@ -118,6 +118,10 @@ public:
     void SetAnchors(TAnchors Value) { FAnchors = Value; }
     bool GetParentFont() const { return FParentFont; }
     void SetParentFont(bool Value);
+    // What a screen reader calls the control; empty: what Qt finds itself.
+    AnsiString GetAccessibleName() const;
+    void SetAccessibleName(const AnsiString &Value);
+    void SetAccessibleNameText(const QString &Value);
 
     TProperty<&TControl::GetParent, &TControl::SetParent> Parent{this};
     TProperty<&TControl::GetLeft, &TControl::SetLeft> Left{this};
@@ -129,6 +133,7 @@ public:
     TProperty<&TControl::GetColor, &TControl::SetColor> Color{this};
     TProperty<&TControl::GetAnchors, &TControl::SetAnchors> Anchors{this};
     TProperty<&TControl::GetParentFont, &TControl::SetParentFont> ParentFont{this};
+    TProperty<&TControl::GetAccessibleName, &TControl::SetAccessibleName> AccessibleName{this};
 
 private:
     std::unique_ptr<TFont> FFont;

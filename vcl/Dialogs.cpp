@@ -1,5 +1,6 @@
 #include "vcl/Dialogs.h"
 
+#include "vcl/Accessibility.h"
 #include "vcl/Fonts.h"
 #include "vcl/Forms.h"
 #include "vcl/Text.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextLayout>
 #include <QWindow>
 #include <algorithm>
@@ -48,7 +51,7 @@ struct TDialogMetrics
 // Lines past MaxHeight are left out and an ellipsis line says so, so that a
 // huge text neither makes the box taller than the screen nor costs more than
 // what fits.
-class TMessageText : public QWidget
+class TMessageText : public QWidget, public Vcl::TAccessibleSource
 {
 public:
     TMessageText(const QString &Text, int MaxWidth, int MaxHeight, QWidget *Parent) : QWidget(Parent)
@@ -86,6 +89,18 @@ public:
         setFixedSize(int(std::ceil(width)), std::max(lineHeight, int(std::ceil(y))));
     }
 
+    // A screen reader reads out what the box shows, in words.
+    QAccessibleInterface *CreateAccessible() override
+    {
+        const int shown = FShownLines > 0 ? FLayout.lineAt(FShownLines - 1).textStart() +
+                                                FLayout.lineAt(FShownLines - 1).textLength()
+                                          : 0;
+        QString text = Vcl::SpokenText(FLayout.text().left(shown));
+        if (FTruncated)
+            text += QChar(0x2026);
+        return Vcl::CreateAccessibleLabel(this, text);
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -116,24 +131,61 @@ private:
     bool FTruncated = false;
 };
 
+// The stop icon, which a screen reader reads out as the word it stands for.
+class TStopIcon : public QLabel, public Vcl::TAccessibleSource
+{
+public:
+    explicit TStopIcon(QWidget *Parent) : QLabel(Parent) {}
+
+    QAccessibleInterface *CreateAccessible() override { return Vcl::CreateAccessibleLabel(this, QStringLiteral("Error")); }
+};
+
+// The OK button holds the focus, so that a screen reader names it when the
+// box opens, as it does in the toolkit's own boxes; but every key goes on
+// to the box, which alone decides what closes it (Space does not), and no
+// focus frame is drawn, so that the box looks as it always has.
+class TOkButton : public QPushButton
+{
+public:
+    explicit TOkButton(QWidget *Parent) : QPushButton(QStringLiteral("OK"), Parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override { Event->ignore(); }
+    void keyReleaseEvent(QKeyEvent *Event) override { Event->ignore(); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.state &= ~QStyle::State_HasFocus;
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+};
+
 // The classic message box: fixed size, centred on the screen, the
 // application's title as caption, one OK button that is both default and
 // cancel. Enter or Esc without Shift, Ctrl or Alt closes it; Ctrl+C copies
 // its texts; every other key is ignored.
-class TMessageForm : public QDialog
+class TMessageForm : public QDialog, public Vcl::TAccessibleSource
 {
 public:
     TMessageForm(const QString &Caption, const QString &Message, const QString &Shown, bool StopIcon)
         : QDialog(QApplication::activeWindow()), FCaption(Caption), FMessage(Message)
     {
+        Vcl::InstallAccessibility();
         setWindowTitle(Caption);
         setWindowModality(Qt::ApplicationModal);
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::NoFocus);
         setFont(Vcl::DialogFont());
         Build(Shown, StopIcon);
     }
+
+    // Announced as an alert, by its caption, with its text, as screen
+    // readers present the toolkit's own message boxes.
+    QAccessibleInterface *CreateAccessible() override { return Vcl::CreateAccessibleAlert(this); }
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override
@@ -158,7 +210,7 @@ private:
         int textLeft = units.HorzMargin;
         int iconHeight = 0;
         if (StopIcon) {
-            auto *icon = new QLabel(this);
+            auto *icon = new TStopIcon(this);
             const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
             icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(size, size));
             icon->setGeometry(units.HorzMargin, units.VertMargin, size, size);
@@ -173,9 +225,10 @@ private:
         const int clientWidth = std::max(iconTextWidth, units.ButtonWidth) + 2 * units.HorzMargin;
         const int clientHeight = iconTextHeight + units.VertSpacing + units.ButtonHeight + 2 * units.VertMargin;
 
-        auto *ok = new QPushButton(QStringLiteral("OK"), this);
+        auto *ok = new TOkButton(this);
         ok->setDefault(true);
-        ok->setFocusPolicy(Qt::NoFocus);
+        ok->setFocusPolicy(Qt::StrongFocus);
+        ok->setFocus();
         ok->setGeometry((clientWidth - units.ButtonWidth) / 2, iconTextHeight + units.VertMargin + units.VertSpacing,
                         units.ButtonWidth, units.ButtonHeight);
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -251,6 +251,7 @@ const TPropertyTable ControlProperties = {
     {"Color", [](TComponent &c, const TFormValue &v, TPublisher &) { As<TControl>(c).SetColor(AsColor(v)); }},
     {"Anchors", Set(&TControl::SetAnchors, AnchorNames)},
     {"ParentFont", Bool(&TControl::SetParentFont)},
+    {"AccessibleName", UnicodeText(&TControl::SetAccessibleNameText)},
     {"Font.Name", FontSetting([](TFont &f, const TFormValue &v) { f.SetName(FromUnicode(FromUtf8(AsString(v)))); })},
     {"Font.Height", FontSetting([](TFont &f, const TFormValue &v) { f.SetHeight(AsInt(v)); })},
     {"Font.Size", FontSetting([](TFont &f, const TFormValue &v) { f.SetSize(AsInt(v)); })},

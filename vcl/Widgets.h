@@ -3,6 +3,7 @@
 // The Qt widgets that draw windowed controls, and what they share: the key
 // path, input-method commits and focus. Library-internal.
 
+#include "vcl/Accessibility.h"
 #include "vcl/Controls.h"
 #include "vcl/Fonts.h"
 #include "vcl/InputMethodWatch.h"
@@ -29,10 +30,12 @@ QColor ToQColor(TColor Color);
 // A Qt widget of class TBase that drives a windowed control: key events and
 // input-method commits go through the control's key path before the widget
 // takes them, and focus changes are reported to the control.
-template <class TBase> class TControlWidget : public TBase
+template <class TBase> class TControlWidget : public TBase, public TAccessibleSource
 {
 public:
     explicit TControlWidget(TWinControl *Control) : FControl(Control) {}
+
+    QAccessibleInterface *CreateAccessible() override { return CreateAccessibleFor(static_cast<TBase *>(this)); }
 
 protected:
     TWinControl *Control() const { return FControl; }
