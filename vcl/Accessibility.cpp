@@ -224,8 +224,8 @@ public:
         const QFontMetrics metrics(Edit()->font());
         const int caret = Edit()->cursorPosition();
         const QRect caretRect = Edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const int x = caretRect.center().x() + AdvanceOf(metrics, text.left(Offset)) -
-                      AdvanceOf(metrics, text.left(caret));
+        const int x =
+            caretRect.center().x() + AdvanceOf(metrics, text.left(Offset)) - AdvanceOf(metrics, text.left(caret));
         const QRect rect(x, caretRect.top(), AdvanceOf(metrics, text.mid(Offset, 1)), caretRect.height());
         return QRect(Edit()->mapToGlobal(rect.topLeft()), rect.size());
     }
@@ -307,8 +307,8 @@ public:
         if (Offset < 0 || Offset >= characterCount())
             return {};
         const QRect caret = Memo()->cursorRect(CursorFor(Offset, Offset));
-        const QRect rect(caret.topLeft(), QSize(AdvanceOf(Memo()->fontMetrics(), Shown(Offset, Offset + 1)),
-                                                caret.height()));
+        const QRect rect(caret.topLeft(),
+                         QSize(AdvanceOf(Memo()->fontMetrics(), Shown(Offset, Offset + 1)), caret.height()));
         return QRect(Memo()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
     }
 

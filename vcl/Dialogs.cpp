@@ -92,9 +92,9 @@ public:
     // A screen reader reads out what the box shows, in words.
     QAccessibleInterface *CreateAccessible() override
     {
-        const int shown = FShownLines > 0 ? FLayout.lineAt(FShownLines - 1).textStart() +
-                                                FLayout.lineAt(FShownLines - 1).textLength()
-                                          : 0;
+        const int shown =
+            FShownLines > 0 ? FLayout.lineAt(FShownLines - 1).textStart() + FLayout.lineAt(FShownLines - 1).textLength()
+                            : 0;
         QString text = Vcl::SpokenText(FLayout.text().left(shown));
         if (FTruncated)
             text += QChar(0x2026);
@@ -137,7 +137,10 @@ class TStopIcon : public QLabel, public Vcl::TAccessibleSource
 public:
     explicit TStopIcon(QWidget *Parent) : QLabel(Parent) {}
 
-    QAccessibleInterface *CreateAccessible() override { return Vcl::CreateAccessibleLabel(this, QStringLiteral("Error")); }
+    QAccessibleInterface *CreateAccessible() override
+    {
+        return Vcl::CreateAccessibleLabel(this, QStringLiteral("Error"));
+    }
 };
 
 // The OK button holds the focus, so that a screen reader names it when the

@@ -13,6 +13,9 @@ void TKeyLogForm::Publish(TPublisher &p)
 
 void TKeyLogForm::Edit1KeyPress(TObject *, char &Key)
 {
+    // Ctrl+E fails, so that the tests can see the default exception box.
+    if (Key == 5)
+        throw Exception("keylog fails on Ctrl+E, as asked");
     char code[4];
     std::snprintf(code, sizeof code, " %02x", unsigned(static_cast<unsigned char>(Key)));
     Caption = Caption() + code;

@@ -4,7 +4,8 @@
 #include "vcl/StdCtrls.h"
 
 // A form for testing the library under a real X server: the codes of the
-// characters typed into Edit1 are written into the window's title.
+// characters typed into Edit1 are written into the window's title, and
+// Ctrl+E there fails, which shows the default exception handler's box.
 class TKeyLogForm : public TForm
 {
 public:

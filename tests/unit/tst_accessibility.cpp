@@ -1,0 +1,208 @@
+// What assistive technology reads in cardbox where a screen reader cannot
+// show it directly: offsets in the accessible text of entries with several
+// control characters, the words those characters become, and the message
+// boxes as alerts. The real screen reader is tests/e2e/screenreader.sh.
+
+#include "TestKeyPressed.h"
+#include "TestSupport.h"
+
+#include "vcl/Accessibility.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+QAccessibleInterface *InterfaceOf(TControl *Control)
+{
+    return QAccessible::queryAccessibleInterface(Control->Widget());
+}
+
+bool HasPrivateUse(const QString &Text)
+{
+    return std::any_of(Text.begin(), Text.end(),
+                       [](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF; });
+}
+
+// Every name, value and text in the tree under Root, one a line.
+QStringList TextsUnder(QAccessibleInterface *Root)
+{
+    QStringList texts{Root->text(QAccessible::Name), Root->text(QAccessible::Value)};
+    if (QAccessibleTextInterface *text = Root->textInterface())
+        texts << text->text(0, text->characterCount());
+    for (int i = 0; i < Root->childCount(); ++i)
+        texts << TextsUnder(Root->child(i));
+    return texts;
+}
+
+QAccessibleInterface *ChildWithRole(QAccessibleInterface *Parent, QAccessible::Role Role, int Skip = 0)
+{
+    for (int i = 0; i < Parent->childCount(); ++i)
+        if (Parent->child(i)->role() == Role && Skip-- == 0)
+            return Parent->child(i);
+    return nullptr;
+}
+
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> FForm;
+
+private slots:
+    void init()
+    {
+        PendingEntry = "";
+        EntryCount = 0;
+        FForm = OpenProgramForm("cardbox", Form1);
+    }
+
+    void cleanup()
+    {
+        FForm.reset();
+        Form1 = nullptr;
+    }
+
+    void controlCharactersAreSpokenByName_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("spoken");
+        const auto picture = [](char16_t Code) { return QString(QChar(char16_t(0xF700 + Code))); };
+        QTest::newRow("entry") << "UID: 741" + picture(27) + picture(13) << "UID: 741 escape carriage return";
+        QTest::newRow("Enter alone") << picture(13) << "carriage return";
+        QTest::newRow("between letters") << "a" + picture(8) + "b"
+                                         << "a backspace b";
+        QTest::newRow("after a blank") << "x " + picture(1) << "x start of heading";
+        QTest::newRow("delete") << picture(0x7F) << "delete";
+        QTest::newRow("null and unit separator") << picture(0) + picture(31) << "null unit separator";
+        QTest::newRow("error box line break") << "a" + QString(QChar::LineSeparator) + "b"
+                                              << "a\nb";
+    }
+
+    void controlCharactersAreSpokenByName()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, spoken);
+        QCOMPARE(Vcl::SpokenText(shown), spoken);
+    }
+
+    void everyControlCharacterHasAName()
+    {
+        for (char16_t code = 0; code < 0x80; code = code == 0x1F ? 0x7F : code + 1) {
+            const QString spoken = Vcl::SpokenText(QString(QChar(char16_t(0xF700 + code))));
+            QVERIFY2(!spoken.isEmpty() && !HasPrivateUse(spoken), qPrintable(QString::number(code)));
+        }
+    }
+
+    // One offset per character on the screen, whatever the words are.
+    void idBoxOffsetsCountCharactersOnTheScreen()
+    {
+        Form1->Edit_Input_ID->Text = "1\b\x1B"
+                                     "2\r";
+        QAccessibleInterface *box = InterfaceOf(Form1->Edit_Input_ID);
+        QAccessibleTextInterface *text = box->textInterface();
+        QVERIFY(text);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("ID input box"));
+        QCOMPARE(text->characterCount(), 5);
+        QCOMPARE(text->text(0, 5), QStringLiteral("1 backspace escape 2 carriage return"));
+        QCOMPARE(box->text(QAccessible::Value), text->text(0, 5));
+        const QStringList characters{"1", "backspace", "escape", "2", "carriage return"};
+        for (int i = 0; i < 5; ++i) {
+            int start = -1;
+            int end = -1;
+            QCOMPARE(text->textAtOffset(i, QAccessible::CharBoundary, &start, &end), characters[i]);
+            QCOMPARE(std::pair(start, end), std::pair(i, i + 1));
+            QCOMPARE(text->text(i, i + 1), characters[i]);
+        }
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->textAfterOffset(1, QAccessible::CharBoundary, &start, &end), QStringLiteral("escape"));
+        QCOMPARE(std::pair(start, end), std::pair(2, 3));
+        QCOMPARE(text->textBeforeOffset(1, QAccessible::CharBoundary, &start, &end), QStringLiteral("1"));
+        QCOMPARE(std::pair(start, end), std::pair(0, 1));
+        QCOMPARE(text->textAfterOffset(4, QAccessible::CharBoundary, &start, &end), QString());
+        QCOMPARE(std::pair(start, end), std::pair(-1, -1));
+        QCOMPARE(text->textAtOffset(2, QAccessible::LineBoundary, &start, &end), text->text(0, 5));
+        QCOMPARE(std::pair(start, end), std::pair(0, 5));
+
+        // The caret and the selection are the box's own, in the same units.
+        text->setSelection(0, 1, 3);
+        auto *edit = qobject_cast<QLineEdit *>(Form1->Edit_Input_ID->Widget());
+        QCOMPARE(edit->selectedText().size(), 2);
+        text->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(1, 3));
+        text->setCursorPosition(4);
+        QCOMPARE(text->cursorPosition(), 4);
+        QCOMPARE(text->textAtOffset(-2, QAccessible::CharBoundary, &start, &end), QStringLiteral("carriage return"));
+    }
+
+    void inputListReadsLineByLineInWords()
+    {
+        Form1->Memo1->Lines->Add("1#: 7\x1B\r");
+        QAccessibleInterface *list = InterfaceOf(Form1->Memo1);
+        QAccessibleTextInterface *text = list->textInterface();
+        QVERIFY(text);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Input list"));
+        const QString first = QStringLiteral("Input List 输入列表\n");
+        const int lineStart = int(first.size());
+        QCOMPARE(text->characterCount(), lineStart + 8);
+        QCOMPARE(text->text(0, text->characterCount()), first + "1#: 7 escape carriage return\n");
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->textAtOffset(lineStart + 5, QAccessible::CharBoundary, &start, &end), QStringLiteral("escape"));
+        QCOMPARE(std::pair(start, end), std::pair(lineStart + 5, lineStart + 6));
+        const QString line = text->textAtOffset(lineStart + 2, QAccessible::LineBoundary, &start, &end);
+        QVERIFY2(line.startsWith(QStringLiteral("1#: 7 escape carriage return")), qPrintable(line));
+        QCOMPARE(start, lineStart);
+        QVERIFY(end == lineStart + 7 || end == lineStart + 8);
+    }
+
+    void messageBoxIsAnAlertWithItsText_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("message") << false << "UID: 741\x1B\r" << QStringList{"UID: 741 escape carriage return"};
+        QTest::newRow("error") << true << "Cannot open\r\nthe port." << QStringList{"Error", "Cannot open\nthe port."};
+    }
+
+    void messageBoxIsAnAlertWithItsText()
+    {
+        QFETCH(bool, stop);
+        QFETCH(QString, message);
+        QFETCH(QStringList, labels);
+        TBoxWatcher watcher;
+        QStringList found;
+        QString name;
+        bool okFocused = false;
+        QStringList texts;
+        watcher.OnShown = [&](QWidget *Box) {
+            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(Box);
+            QCOMPARE(box->role(), QAccessible::AlertMessage);
+            name = box->text(QAccessible::Name);
+            for (int i = 0; QAccessibleInterface *label = ChildWithRole(box, QAccessible::StaticText, i); ++i)
+                found << label->text(QAccessible::Name);
+            QAccessibleInterface *ok = ChildWithRole(box, QAccessible::Button);
+            okFocused = ok && ok->text(QAccessible::Name) == QStringLiteral("OK") && ok->state().focused;
+            texts = TextsUnder(box);
+        };
+        const AnsiString text(message.toStdString());
+        if (stop)
+            ShowStopMessage(text);
+        else
+            ShowMessage(text);
+        QCOMPARE(watcher.Count(), 1);
+        QCOMPARE(name, QStringLiteral("cardbox"));
+        QCOMPARE(found, labels);
+        QVERIFY(okFocused);
+        for (const QString &text : texts)
+            QVERIFY2(!HasPrivateUse(text), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
