@@ -119,6 +119,15 @@ in_order "$mark" "$CARDBOX_TITLE" "ID input box text." ||
 tree=$(tree_of cardbox)
 grep -qxF 'text|Input list|Input List 输入列表\n1#: 741 escape carriage return\n' <<<"$tree" ||
     fail "the input list reads otherwise: $tree"
+
+# Into the list by Tab, and along the logged line character by character:
+# each control block is one step of the caret, spoken as its name.
+mark=$(speech_mark)
+xdotool key Tab
+in_order "$mark" "Input list text." || fail "the list got the focus unnamed: $(spoken_since "$mark" | tr '\n' '|')"
+xdotool key --delay 150 ctrl+End Up Home Right Right Right Right Right Right Right Right
+in_order "$mark" "7" "4" "1" "escape" "carriage return" ||
+    fail "the caret's steps over the entry were not spoken: $(spoken_since "$mark" | tr '\n' '|')"
 stop_programs "$LAST_PID"
 
 # cardwatch: the same card, and the window named by its title afterwards.
