@@ -21,6 +21,13 @@ public:
     virtual const char *ClassName() const { return "TObject"; }
 };
 
+// A point in pixels.
+struct TPoint
+{
+    int X = 0;
+    int Y = 0;
+};
+
 // A set of enumeration values, as `[akLeft, akTop]` in a form description.
 template <class TEnum> class TSet
 {

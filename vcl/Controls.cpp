@@ -169,8 +169,10 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 
 void TControl::ApplyBounds()
 {
-    if (FWidget)
-        FWidget->setGeometry(FLeft, FTop, FWidth, FHeight);
+    if (!FWidget)
+        return;
+    const TPoint scrolled = FParent ? FParent->ScrollOffset() : TPoint();
+    FWidget->setGeometry(FLeft - scrolled.X, FTop - scrolled.Y, FWidth, FHeight);
 }
 
 void TControl::SetVisible(bool Value)
@@ -337,6 +339,12 @@ void TWinControl::UpdateTabChain()
     for (std::size_t i = 1; i < list.size(); ++i)
         if (list[i - 1]->Widget() && list[i]->Widget())
             QWidget::setTabOrder(list[i - 1]->Widget(), list[i]->Widget());
+}
+
+void TWinControl::PlaceControls()
+{
+    for (TControl *control : FControls)
+        control->ApplyBounds();
 }
 
 void TWinControl::ApplyFont()

@@ -214,6 +214,8 @@ public:
     TControl *Controls(int Index) const;
     // The windowed children in tab order (TabOrder, then creation).
     std::vector<TWinControl *> TabList() const;
+    // How far the children are scrolled from their places.
+    virtual TPoint ScrollOffset() const { return {}; }
 
     // The key path, called by this control's widget: each Character goes to
     // the form's OnKeyPress when KeyPreview is on, then to OnKeyPress.
@@ -232,6 +234,8 @@ protected:
     void ApplyFont() override;
     // Qt's focus chain follows TabList().
     void UpdateTabChain();
+    // Places every child's widget again, as after scrolling.
+    void PlaceControls();
 
 private:
     friend class TControl;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -225,7 +226,8 @@ private:
 
         const int iconTextWidth = textLeft - units.HorzMargin + text->width();
         const int iconTextHeight = std::max(iconHeight, text->height());
-        const int clientWidth = std::max(iconTextWidth, units.ButtonWidth) + 2 * units.HorzMargin;
+        const int clientWidth =
+            std::max({iconTextWidth + 2 * units.HorzMargin, units.ButtonWidth + 2 * units.HorzMargin, CaptionRoom()});
         const int clientHeight = iconTextHeight + units.VertSpacing + units.ButtonHeight + 2 * units.VertMargin;
 
         auto *ok = new TOkButton(this);
@@ -238,6 +240,22 @@ private:
 
         setFixedSize(clientWidth, clientHeight);
         CentreOn(screen);
+    }
+
+    // Window managers centre the caption, in a bold title font, in the title
+    // bar, between the window's icon and up to three buttons, each about as
+    // wide as the bar is high (the owner's, where it is framed). So that the
+    // caption keeps clear of them at any scale, the box leaves room for
+    // three of them on either side.
+    int CaptionRoom() const
+    {
+        QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        title.setBold(true);
+        const QFontMetrics metrics(title);
+        const QWidget *owner = parentWidget();
+        const int framed = owner && owner->windowHandle() ? owner->windowHandle()->frameMargins().top() : 0;
+        const int titleBar = framed > 0 ? framed : 2 * metrics.height();
+        return metrics.horizontalAdvance(FCaption) + 6 * titleBar;
     }
 
     void showEvent(QShowEvent *Event) override

@@ -1,9 +1,11 @@
 #include "vcl/Forms.h"
 
+#include "vcl/AutoScroll.h"
 #include "vcl/Dialogs.h"
 #include "vcl/FormReader.h"
 #include "vcl/InputMethodWatch.h"
 #include "vcl/InputMethods.h"
+#include "vcl/Placement.h"
 #include "vcl/Platform.h"
 #include "vcl/StopSignals.h"
 #include "vcl/Widgets.h"
@@ -15,6 +17,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <QWheelEvent>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +55,13 @@ void SetApplicationIcon()
 class TFormWidget : public Vcl::TControlWidget<QWidget>
 {
 public:
-    explicit TFormWidget(TForm *Form) : TControlWidget(Form), FForm(Form) {}
+    explicit TFormWidget(TForm *Form)
+        : TControlWidget(Form), FForm(Form),
+          FScroll(this, [Form] { Vcl::Guarded(Form, [Form] { Form->ControlsScrolled(); }); })
+    {}
+
+    Vcl::TAutoScroll &Scroll() { return FScroll; }
+    const Vcl::TAutoScroll &Scroll() const { return FScroll; }
 
 protected:
     // A key that a child did not take comes up here too; the form's own
@@ -66,15 +75,23 @@ protected:
         case QEvent::WindowActivate:
             Vcl::Guarded(FForm, [this] { FForm->Activated(); });
             break;
+        case QEvent::Resize:
+            Vcl::Guarded(FForm, [this] { FForm->ClientResized(); });
+            [[fallthrough]];
         case QEvent::Show:
         case QEvent::Move:
-        case QEvent::Resize:
             Vcl::Guarded(FForm, [this] { FForm->FrameChanged(); });
             break;
         default:
             break;
         }
         return result;
+    }
+
+    void wheelEvent(QWheelEvent *Event) override
+    {
+        if (!FScroll.Wheel(Event))
+            QWidget::wheelEvent(Event);
     }
 
     void closeEvent(QCloseEvent *Event) override
@@ -86,7 +103,34 @@ protected:
 
 private:
     TForm *FForm;
+    Vcl::TAutoScroll FScroll;
 };
+
+TFormWidget *FormWidgetOf(const TForm *Form)
+{
+    return static_cast<TFormWidget *>(Form->Widget());
+}
+
+// The frame that a form's outer size was designed around: the classic
+// window frame at 96 pixels per inch, a 4-pixel sizing border or a 3-pixel
+// fixed one, and a 19-pixel caption (16 for a tool window).
+QSize ClassicFrame(TFormBorderStyle Style)
+{
+    switch (Style) {
+    case bsNone:
+        return {0, 0};
+    case bsSizeable:
+        return {8, 27};
+    case bsSizeToolWin:
+        return {8, 24};
+    case bsToolWindow:
+        return {6, 22};
+    case bsSingle:
+    case bsDialog:
+        break;
+    }
+    return {6, 25};
+}
 
 AnsiString MessageOf(const std::exception_ptr &Failure)
 {
@@ -202,6 +246,7 @@ void TForm::SetTextHeight(int Value)
     if (Value <= 0)
         throw Exception("TextHeight must be greater than 0, not " + IntToStr(Value));
     FTextHeight = Value;
+    FDesignTextHeight = Value;
 }
 
 void TForm::Show()
@@ -278,7 +323,23 @@ void TForm::ControlFocused(TWinControl *Control, bool ByMouse)
     if (Control == FActiveControl)
         return;
     FActiveControl = Control;
+    ScrollInView(*Control);
     Control->DoEnter(ByMouse);
+}
+
+void TForm::ScrollInView(const TControl &Control)
+{
+    int left = 0;
+    int top = 0;
+    const TControl *child = &Control;
+    for (; child->GetParent() && child->GetParent() != this; child = child->GetParent()) {
+        left += child->GetLeft();
+        top += child->GetTop();
+    }
+    if (child->GetParent() != this)
+        return;
+    FormWidgetOf(this)->Scroll().ScrollInView(
+        QRect(left + child->GetLeft(), top + child->GetTop(), Control.GetWidth(), Control.GetHeight()));
 }
 
 void TForm::ControlDestroyed(TWinControl *Control)
@@ -315,15 +376,54 @@ void TForm::ApplyBounds()
     if (!widget)
         return;
     const QWindow *window = widget->windowHandle();
-    const QMargins frame = window ? window->frameMargins() : QMargins();
-    const QSize client(std::max(1, GetWidth() - frame.left() - frame.right()),
-                       std::max(1, GetHeight() - frame.top() - frame.bottom()));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const TPoint extent = ControlsExtent();
+    Vcl::TPlacementRequest request;
+    request.Designed = QRect(GetLeft(), GetTop(), GetWidth(), GetHeight());
+    request.ClassicFrame = ClassicFrame(FBorderStyle);
+    request.Numerator = FTextHeight;
+    request.Denominator = FDesignTextHeight;
+    request.Extent = QSize(extent.X, extent.Y);
+    request.Frame = window ? window->frameMargins() : QMargins();
+    request.Available = screen ? screen->availableGeometry() : QRect();
+    const Vcl::TPlacement placement = Vcl::PlaceForm(request);
     if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin)
-        widget->resize(client);
+        widget->resize(placement.Client);
     else
-        widget->setFixedSize(client);
+        widget->setFixedSize(placement.Client);
     if (FPosition == poDesigned || FPosition == poDefaultSizeOnly)
-        widget->move(GetLeft(), GetTop());
+        widget->move(placement.Position);
+    ClientResized();
+}
+
+void TForm::ClientResized()
+{
+    const TPoint extent = ControlsExtent();
+    FormWidgetOf(this)->Scroll().Update(QSize(extent.X, extent.Y));
+}
+
+void TForm::ControlsScrolled()
+{
+    PlaceControls();
+}
+
+TPoint TForm::ScrollOffset() const
+{
+    const QPoint offset = FormWidgetOf(this)->Scroll().Offset();
+    return {offset.x(), offset.y()};
+}
+
+TPoint TForm::ControlsExtent() const
+{
+    TPoint extent;
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl *control = Controls(i);
+        if (!control->GetVisible())
+            continue;
+        extent.X = std::max(extent.X, control->GetLeft() + control->GetWidth());
+        extent.Y = std::max(extent.Y, control->GetTop() + control->GetHeight());
+    }
+    return extent;
 }
 
 void TForm::ApplyWindowFlags()
@@ -352,7 +452,8 @@ void TForm::PlaceOnScreen()
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    Widget()->move(area.x() + (area.width() - GetWidth()) / 2, area.y() + (area.height() - GetHeight()) / 2);
+    const QSize outer = Widget()->frameGeometry().size();
+    Widget()->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }
 
 TApplicationIconRegistration::TApplicationIconRegistration(const char *FileName, const unsigned char *Data,

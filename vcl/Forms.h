@@ -151,8 +151,15 @@ public:
     void ControlDestroyed(TWinControl *Control);
     // The window became active: give the focus a place if it has none.
     void Activated();
-    // The window manager framed the window: keep the outer size as designed.
+    // The window manager framed the window: place it again, frame included.
     void FrameChanged();
+    // The client area changed size: scroll bars where the controls need them.
+    void ClientResized();
+    // The scroll bars moved: the controls follow.
+    void ControlsScrolled();
+    TPoint ScrollOffset() const override;
+    // Scrolls the form so that Control is in view.
+    void ScrollInView(const TControl &Control);
 
     // After reading: adapts a form designed at another resolution.
     void Loaded() override;
@@ -165,6 +172,8 @@ private:
     template <class TRead> void Build(TRead Read);
     void ApplyWindowFlags();
     void PlaceOnScreen();
+    // How far the controls reach, right and down.
+    TPoint ControlsExtent() const;
 
     std::string FClassName;
     TFormBorderStyle FBorderStyle = bsSizeable;
@@ -173,6 +182,9 @@ private:
     TPosition FPosition = poDefaultPosOnly;
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
+    // TextHeight as designed: the form's client area scales by
+    // TextHeight over it, as its controls did.
+    int FDesignTextHeight = 13;
     bool FKeyPreview = false;
     bool FFramed = false;
     TWinControl *FActiveControl = nullptr;

@@ -187,7 +187,9 @@ private slots:
             for (int i = 0; QAccessibleInterface *label = ChildWithRole(box, QAccessible::StaticText, i); ++i)
                 found << label->text(QAccessible::Name);
             QAccessibleInterface *ok = ChildWithRole(box, QAccessible::Button);
-            okFocused = ok && ok->text(QAccessible::Name) == QStringLiteral("OK") && ok->state().focused;
+            // The box's focus is on OK, reported once the window is active.
+            okFocused = ok && ok->text(QAccessible::Name) == QStringLiteral("OK") && ok->state().focusable &&
+                        Box->focusWidget() == ok->object();
             texts = TextsUnder(box);
         };
         const AnsiString text(message.toStdString());

@@ -1,6 +1,7 @@
 // The windows as designed: the real form descriptions of both programs, in
 // the classic fonts (or, run with VCL_FONT_PATH pointing nowhere, in the
-// condensed substitutes), at 96, 120 and 144 pixels per inch.
+// condensed substitutes), at every resolution a desktop offers: 96, 120,
+// 144, 168, 192 and 288 pixels per inch.
 
 #include "TestSupport.h"
 
@@ -72,6 +73,9 @@ const TLabelCase Labels[] = {
     {CardwatchForm, "Label6", 315}, {CardwatchForm, "Label7", 370}, {CardwatchForm, "Label8", 0},
 };
 
+// The resolutions of 100 %, 125 %, 150 %, 175 %, 200 % and 300 % scale.
+const int Resolutions[] = {96, 120, 144, 168, 192, 288};
+
 QString FormName(const QString &Form)
 {
     return Form == QLatin1String(CardboxForm) ? QStringLiteral("cardbox") : QStringLiteral("cardwatch");
@@ -107,23 +111,31 @@ private slots:
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("dpi");
         QTest::addColumn<int>("designedWidth");
-        for (const TLabelCase &label : Labels)
-            QTest::addRow("%s %s", qPrintable(FormName(QLatin1String(label.Form))), label.Name)
-                << QString::fromUtf8(label.Form) << QString::fromUtf8(label.Name) << label.DesignedWidth;
+        for (const int dpi : Resolutions)
+            for (const TLabelCase &label : Labels)
+                QTest::addRow("%s %s at %d dpi", qPrintable(FormName(QLatin1String(label.Form))), label.Name, dpi)
+                    << QString::fromUtf8(label.Form) << QString::fromUtf8(label.Name) << dpi << label.DesignedWidth;
     }
 
     void labelsShowTheirWholeText()
     {
         QFETCH(QString, form);
         QFETCH(QString, name);
+        QFETCH(int, dpi);
         QFETCH(int, designedWidth);
         const auto window = OpenForm(form);
+        window->ScaleForDpi(dpi);
         const TLabel *label = Label(*window, name);
-        qInfo("%s %s: %s, label %d px, text %d px", qPrintable(FormName(form)), qPrintable(name),
+        qInfo("%s %s at %d dpi: %s, label %d px, text %d px", qPrintable(FormName(form)), qPrintable(name), dpi,
               label->GetAutoSize() ? "AutoSize" : "fixed", label->GetWidth(), TextWidth(*label));
         QVERIFY2(TextWidth(*label) <= label->GetWidth(), "the label's text is clipped");
-        if (designedWidth > 0 && Vcl::ClassicLatinFontInstalled() && Vcl::ClassicCjkFontInstalled())
+        const QFontMetrics metrics(label->Widget()->font());
+        QVERIFY2(metrics.height() <= label->GetHeight() + 2,
+                 qPrintable(
+                     QStringLiteral("%1 px high text in a %2 px label").arg(metrics.height()).arg(label->GetHeight())));
+        if (dpi == 96 && designedWidth > 0 && Vcl::ClassicLatinFontInstalled() && Vcl::ClassicCjkFontInstalled())
             QVERIFY2(qAbs(label->GetWidth() - designedWidth) <= 1,
                      qPrintable(QStringLiteral("%1 px wide, designed %2").arg(label->GetWidth()).arg(designedWidth)));
     }
@@ -144,10 +156,13 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<int>("dpi");
         QTest::addColumn<int>("fontHeight");
-        QTest::addColumn<int>("cell"); // the classic strike's height of "0"
+        QTest::addColumn<int>("cell"); // the classic strike's height of "0"; 0: the substitute's
         for (const QString &form : {QString::fromUtf8(CardboxForm), QString::fromUtf8(CardwatchForm)}) {
             QTest::addRow("%s at 120 dpi", qPrintable(FormName(form))) << form << 120 << -14 << 16;
             QTest::addRow("%s at 144 dpi", qPrintable(FormName(form))) << form << 144 << -17 << 20;
+            QTest::addRow("%s at 168 dpi", qPrintable(FormName(form))) << form << 168 << -19 << 0;
+            QTest::addRow("%s at 192 dpi", qPrintable(FormName(form))) << form << 192 << -22 << 0;
+            QTest::addRow("%s at 288 dpi", qPrintable(FormName(form))) << form << 288 << -33 << 0;
         }
     }
 
@@ -165,7 +180,7 @@ private slots:
 
         QCOMPARE(window->Font->GetHeight(), fontHeight);
         QCOMPARE(QSize(window->GetWidth(), window->GetHeight()), outer);
-        if (!Vcl::ClassicLatinFontInstalled())
+        if (!Vcl::ClassicLatinFontInstalled() || cell == 0)
             cell = QFontMetrics(window->Widget()->font()).height();
         QCOMPARE(QFontMetrics(window->Widget()->font()).height(), cell);
         for (int i = 0; i < window->ControlCount(); ++i) {

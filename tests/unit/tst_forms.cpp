@@ -1,7 +1,10 @@
 // Forms and their controls: focus and AutoSelect, the list's appending,
-// scaling to the screen's resolution, and how control characters show.
+// scaling to the screen's resolution, where the window goes and how it
+// scrolls, and how control characters show.
 
 #include "TestSupport.h"
+
+#include "vcl/Placement.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -195,6 +198,86 @@ private slots:
         QCOMPARE(f.Form->GetWidth(), 400); // the window's outer size stays
         QCOMPARE(f.Form->GetHeight(), 300);
         QCOMPARE(f.SizedLabel->GetHeight(), textHeight);
+    }
+
+    // cardbox's window, designed 599 x 387 at 517, 184 around the classic
+    // frame (8 x 27), its controls reaching 585 x 353.
+    void placesTheWindowOnAnyScreenAndFrame_data()
+    {
+        QTest::addColumn<int>("textHeight");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("client");
+        const QRect screen(0, 0, 1280, 1024);
+        const QMargins openbox(1, 20, 1, 5);
+        QTest::newRow("96 dpi, openbox: as designed") << 13 << openbox << screen << QPoint(517, 184) << QSize(597, 362);
+        QTest::newRow("96 dpi, not framed yet") << 13 << QMargins() << screen << QPoint(517, 184) << QSize(599, 387);
+        QTest::newRow("96 dpi, 37 px title bar: taller by the difference")
+            << 13 << QMargins(0, 37, 0, 0) << screen << QPoint(517, 184) << QSize(599, 360);
+        QTest::newRow("144 dpi: client and place scaled, moved onto the screen")
+            << 20 << openbox << screen << QPoint(1280 - 911, 283) << QSize(909, 554);
+        QTest::newRow("144 dpi under a tall top panel")
+            << 20 << openbox << QRect(0, 500, 1280, 524) << QPoint(369, 500) << QSize(909, 524 - 25);
+        QTest::newRow("288 dpi: no larger than the screen")
+            << 39 << openbox << screen << QPoint(0, 0) << QSize(1278, 999);
+    }
+
+    void placesTheWindowOnAnyScreenAndFrame()
+    {
+        QFETCH(int, textHeight);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, position);
+        QFETCH(QSize, client);
+        Vcl::TPlacementRequest request;
+        request.Designed = QRect(517, 184, 599, 387);
+        request.ClassicFrame = QSize(8, 27);
+        request.Numerator = textHeight;
+        request.Denominator = 13;
+        request.Extent = QSize(MulDiv(585, textHeight, 13), MulDiv(353, textHeight, 13));
+        request.Frame = frame;
+        request.Available = available;
+        const Vcl::TPlacement placement = Vcl::PlaceForm(request);
+        QCOMPARE(placement.Position, position);
+        QCOMPARE(placement.Client, client);
+    }
+
+    void neverEndsShortOfTheControls()
+    {
+        Vcl::TPlacementRequest request;
+        request.Designed = QRect(0, 0, 300, 200);
+        request.ClassicFrame = QSize(8, 27);
+        request.Extent = QSize(320, 250);
+        request.Available = QRect(0, 0, 1280, 1024);
+        QCOMPARE(Vcl::PlaceForm(request).Client, QSize(320, 250));
+    }
+
+    // What the screen cannot hold scrolls, as the classic AutoScroll does,
+    // and the control that takes the focus is scrolled into view.
+    void scrollsWhatTheScreenCannotHold()
+    {
+        TFormFixture f;
+        f.Form->SetPosition(poDesigned);
+        f.Form->ScaleForDpi(288);
+        ShowAndActivate(*f.Form);
+        QWidget *window = f.Form->Widget();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen.contains(window->frameGeometry()));
+        QScrollBar *horizontal = nullptr;
+        for (QScrollBar *bar : window->findChildren<QScrollBar *>(QString(), Qt::FindDirectChildrenOnly))
+            if (bar->orientation() == Qt::Horizontal)
+                horizontal = bar;
+        QVERIFY2(horizontal && horizontal->isVisible() && horizontal->maximum() > 0,
+                 "the form has no scroll bar to reach its controls");
+
+        // The controls move under the bar; the focus brings the list back.
+        horizontal->setValue(horizontal->maximum());
+        QCOMPARE(f.Edit->Widget()->x(), f.Edit->GetLeft() - horizontal->maximum());
+        f.Memo->SetFocus();
+        QTRY_VERIFY(f.Memo->Focused());
+        QCOMPARE(f.Memo->Widget()->x(), f.Memo->GetLeft());
+        QCOMPARE(horizontal->value(), 0);
     }
 
     void placesTheWindowAtItsDesignedOuterRectangle()

@@ -26,6 +26,8 @@ int RightmostInk(const QImage &Image)
 
 int main(int argc, char *argv[])
 {
+    // Rectangles are in the screen's own pixels, whatever Xft.dpi says.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QGuiApplication app(argc, argv);
     if (argc != 2 && argc != 6) {
         std::fprintf(stderr, "usage: xshot <file.png> [<left> <top> <width> <height>]\n"

@@ -1,0 +1,45 @@
+#pragma once
+
+// Where a form's window goes and how large its client area is, on any
+// screen and under any window manager. Library-internal.
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace Vcl {
+
+struct TPlacementRequest
+{
+    // The outer rectangle that the form description gives, at the design
+    // resolution, and the window frame it was designed around.
+    QRect Designed;
+    QSize ClassicFrame;
+    // The ratio by which the form's controls were scaled to this screen.
+    int Numerator = 1;
+    int Denominator = 1;
+    // How far the controls reach, right and down, as scaled.
+    QSize Extent;
+    // The frame that the window manager gives; empty until it has framed
+    // the window.
+    QMargins Frame;
+    // The part of the screen that windows may take.
+    QRect Available;
+};
+
+struct TPlacement
+{
+    QPoint Position; // of the outer window, frame included
+    QSize Client;
+};
+
+// The client area scales with the controls, so that each keeps its
+// designed margin to the window's edges, and never ends short of them; a
+// frame taller than the classic one adds to the outer size, a thinner one
+// leaves the designed outer size as it is. The window is no larger than the
+// available area; on a scaled screen its designed position scales by the
+// same ratio and moves as far as it must to lie in that area.
+TPlacement PlaceForm(const TPlacementRequest &Request);
+
+} // namespace Vcl
