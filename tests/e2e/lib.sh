@@ -33,16 +33,51 @@ e2e_cleanup() {
             [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
         done
     fi
-    local pid
-    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-        pid=${E2E_PIDS[i]}
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_everything
     rm -rf "$E2E_WORK"
     exit "$status"
 }
 trap e2e_cleanup EXIT
+
+# The processes descended from this test, but for itself.
+descendants() {
+    ps -e -o pid= -o ppid= | awk -v root=$$ '
+        {parent[$1] = $2; order[NR] = $1}
+        END {
+            found[root] = 1
+            do {
+                more = 0
+                for (i = 1; i <= NR; i++) {
+                    p = order[i]
+                    if (!(p in found) && (parent[p] in found)) {found[p] = 1; more = 1}
+                }
+            } while (more)
+            for (i = 1; i <= NR; i++) if (order[i] != root && order[i] in found) print order[i]
+        }'
+}
+
+# Ends every process the test started, and theirs: SIGTERM to what it
+# started, last started first (a window manager after its windows), so
+# that each can close what it opened; after 5 seconds, SIGKILL to anything
+# of the test still there, also what a stuck process left behind.
+stop_everything() {
+    local family pid deadline=$((SECONDS + 5))
+    family=$(descendants)
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${E2E_PIDS[i]}" 2>/dev/null || true
+    done
+    for pid in $family; do
+        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+            sleep 0.05
+        done
+    done
+    for pid in $family; do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    for pid in "${E2E_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+}
 
 # Polls Command until it succeeds, at most Seconds.
 wait_until() {
@@ -58,12 +93,14 @@ wait_until() {
 # Starts Xvfb on a free display, and openbox on it: without a window
 # manager the focus is not given back when a modal box closes.
 start_x() {
-    local display_file="$E2E_WORK/display"
+    local display_file
+    display_file=$(mktemp "$E2E_WORK/display.XXXXXX")
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>"$E2E_WORK/xvfb.log" &
     E2E_PIDS+=($!)
     wait_until 10 test -s "$display_file" || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$display_file")"
-    openbox >"$E2E_WORK/openbox.log" 2>&1 &
+    # OPENBOX_RC, if set, is the window manager's configuration.
+    openbox ${OPENBOX_RC:+--config-file "$OPENBOX_RC"} >"$E2E_WORK/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
     # openbox announces itself before it manages windows, and a window
     # mapped while it starts up can stay unmanaged: wait until a probe

@@ -8,36 +8,12 @@
 # when the focus comes back to them.
 # Usage: screenreader.sh <cardbox> <cardwatch> <keylog> <xshot>
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/a11y_lib.sh"
 CARDBOX=$1
 CARDWATCH=$2
 KEYLOG=$3
 XSHOT=$4
-TREE="$(dirname "$0")/a11y_tree.py"
 ORCA_LOG="$E2E_WORK/orca.log"
-
-# A session of the test's own: HOME, settings and buses, never the machine's.
-export HOME="$E2E_WORK/home" XDG_CONFIG_HOME="$E2E_WORK/home/.config" XDG_DATA_HOME="$E2E_WORK/home/.local/share"
-export XDG_CACHE_HOME="$E2E_WORK/home/.cache" LANG=C.UTF-8 LC_ALL=C.UTF-8
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_IM_MODULE=none GTK_IM_MODULE=none
-unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
-
-start_session_bus() {
-    dbus-daemon --session --nofork --print-address=3 3>"$E2E_WORK/bus" >"$E2E_WORK/dbus.log" 2>&1 &
-    E2E_PIDS+=($!)
-    wait_until 5 test -s "$E2E_WORK/bus" || fail "dbus-daemon did not start"
-    export DBUS_SESSION_BUS_ADDRESS
-    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_WORK/bus")
-}
-
-start_accessibility_bus() {
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_WORK/at-spi.log" 2>&1 &
-    E2E_PIDS+=($!)
-    # Asked without activating it, which would start a second one.
-    wait_until 10 sh -c 'dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q true' ||
-        fail "the accessibility bus did not start"
-}
 
 # Orca writes its debug log in blocks; line by line, the test sees each
 # phrase as it is spoken.
@@ -84,12 +60,6 @@ in_order() {
     done
 }
 
-# The program's accessibility tree as Orca reads it; fails on a private-use
-# character anywhere in it.
-tree_of() {
-    /usr/bin/python3 "$TREE" "$1" 2>"$E2E_WORK/tree.err" || fail "$(cat "$E2E_WORK/tree.err")"
-}
-
 start_x
 start_session_bus
 start_accessibility_bus
@@ -125,9 +95,14 @@ grep -qxF 'text|Input list|Input List 输入列表\n1#: 741 escape carriage retu
 mark=$(speech_mark)
 xdotool key Tab
 in_order "$mark" "Input list text." || fail "the list got the focus unnamed: $(spoken_since "$mark" | tr '\n' '|')"
-xdotool key --delay 150 ctrl+End Up Home Right Right Right Right Right Right Right Right
-in_order "$mark" "7" "4" "1" "escape" "carriage return" ||
-    fail "the caret's steps over the entry were not spoken: $(spoken_since "$mark" | tr '\n' '|')"
+xdotool key ctrl+End Up Home
+# One step at a time: Orca passes over caret moves that come faster than it
+# reads them.
+for step in "#" ":" " " 7 4 1 escape "carriage return"; do
+    mark=$(speech_mark)
+    xdotool key Right
+    in_order "$mark" "$step" || fail "the caret's step onto '$step' was not spoken: $(spoken_since "$mark" | tr '\n' '|')"
+done
 stop_programs "$LAST_PID"
 
 # cardwatch: the same card, and the window named by its title afterwards.

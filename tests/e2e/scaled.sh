@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Both programs on scaled screens, as a desktop at 100, 125, 150 and 200 %
+# sets them (Xft.dpi 96, 120, 144, 192), and under a window manager whose
+# title bar is taller than the classic one: the window lies on the screen,
+# every label and the list lie inside its client area with their text
+# drawn, at 96 dpi it keeps its designed place and size to the pixel, and
+# an entry and its message still work at 192. Where each control lies comes
+# from the accessibility tree, as a screen reader would find it.
+# Usage: scaled.sh <cardbox> <cardwatch> <xshot>
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/a11y_lib.sh"
+CARDBOX=$1
+CARDWATCH=$2
+XSHOT=$3
+SCREEN="0 0 1280 1024"
+
+# "x y width height" of the window's client area on the screen.
+client_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# Succeeds when rectangle Inner ("x y w h") lies inside Outer.
+inside() {
+    awk -v a="$1" -v b="$2" 'BEGIN {split(a, i, " "); split(b, o, " ");
+        exit !(i[1] >= o[1] && i[2] >= o[2] && i[1] + i[3] <= o[1] + o[3] && i[2] + i[4] <= o[2] + o[4])}'
+}
+
+# Checks the open window of Program (title Title) at Dpi: on the screen,
+# its labels and text controls inside the client area, each label's text
+# drawn inside the label.
+check_window() {
+    local program=$1 title=$2 dpi=$3 window outer client role name box ink
+    window=$(find_window "^${title%% (*} ")
+    wait_for_active "$title"
+    outer=$(outer_geometry "$window")
+    client=$(client_geometry "$window")
+    inside "$outer" "$SCREEN" || fail "$program at $dpi dpi: the window ($outer) leaves the screen"
+    local controls=0
+    while IFS='|' read -r role name box; do
+        case "$role" in label | text) ;; *) continue ;; esac
+        controls=$((controls + 1))
+        inside "$box" "$client" || fail "$program at $dpi dpi: $role '$name' ($box) is cut off by the client area ($client)"
+        [ "$role" = label ] || continue
+        # shellcheck disable=SC2086
+        ink=$("$XSHOT" --ink $box)
+        [ "$ink" -ge 0 ] || fail "$program at $dpi dpi: label '$name' ($box) shows no text"
+    done < <(tree_of "$program" --extents)
+    [ "$controls" -ge 8 ] || fail "$program at $dpi dpi: only $controls labels and text controls in its tree"
+    echo "$program at $dpi dpi: outer $outer, client $client"
+    WINDOW_OUTER=$outer
+}
+
+start_x
+start_session_bus
+start_accessibility_bus
+
+for dpi in 96 120 144 192; do
+    echo "Xft.dpi: $dpi" | xrdb -merge
+
+    start_program "$CARDBOX"
+    check_window cardbox "$CARDBOX_TITLE" "$dpi"
+    [ "$dpi" != 96 ] || assert_eq "cardbox's outer rectangle at 96 dpi" "517 184 599 387" "$WINDOW_OUTER"
+    if [ "$dpi" = 192 ]; then
+        xdotool type --delay 20 741
+        xdotool key Escape Return
+        wait_for_active cardbox
+        assert_eq "cardbox's message at 192 dpi" "$(box_text cardbox $'UID: 741\e\r')" "$(copy_active)"
+        xdotool key Return
+        wait_for_active "$CARDBOX_TITLE"
+    fi
+    stop_programs "$LAST_PID"
+
+    start_program "$CARDWATCH"
+    check_window cardwatch "$CARDWATCH_TITLE" "$dpi"
+    [ "$dpi" != 96 ] || assert_eq "cardwatch's outer rectangle at 96 dpi" "395 134 604 321" "$WINDOW_OUTER"
+    if [ "$dpi" = 192 ]; then
+        xdotool type --delay 20 741
+        xdotool key Return
+        wait_for_active cardwatch
+        assert_eq "cardwatch's message at 192 dpi" "$(box_text cardwatch $'Input: 741\r')" "$(copy_active)"
+        xdotool key Return
+        wait_for_active "$CARDWATCH_TITLE"
+    fi
+    stop_programs "$LAST_PID"
+done
+
+# A title bar as tall as GNOME's and KDE's own window managers draw (37
+# pixels): openbox with a larger title font. At the designed outer size the
+# list would be cut off; cardbox grows by what the frame takes beyond the
+# classic one instead, and its list stays whole.
+cat >"$E2E_WORK/rc.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme>
+    <name>Clearlooks</name>
+    <titleLayout>NLIMC</titleLayout>
+    <font place="ActiveWindow"><name>sans</name><size>20</size><weight>bold</weight></font>
+    <font place="InactiveWindow"><name>sans</name><size>20</size><weight>bold</weight></font>
+  </theme>
+</openbox_config>
+EOF
+OPENBOX_RC="$E2E_WORK/rc.xml" start_x
+start_program "$CARDBOX"
+window=$(find_window '^RFID Keyboard Input Demo1 ')
+wait_until 10 sh -c '[ -n "$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n "s/.*= //p")" ]' _ "$window"
+extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+IFS=, read -r _ _ top bottom <<<"$extents"
+[ "$top" -ge 37 ] && [ $((387 - top - bottom)) -lt 353 ] || fail "a frame of $extents would not cut the list off"
+check_window cardbox "$CARDBOX_TITLE" "96 (frame $extents)"
+assert_eq "cardbox's client height under a tall title bar" 360 "$(client_geometry "$window" | cut -d' ' -f4)"
