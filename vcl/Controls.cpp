@@ -19,6 +19,12 @@ int ScreenPixelsPerInch()
     return screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
 }
 
+qreal ScreenDevicePixelRatio()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
 QColor ToQColor(TColor Color)
 {
     if ((Color & clSystemColor) == clSystemColor) {

@@ -18,8 +18,9 @@
 namespace Vcl {
 
 // The library's control-character font, compiled in: one BDF per cell.
-extern const unsigned char ControlFont13[], ControlFont16[], ControlFont20[], ControlFont26[];
-extern const unsigned long ControlFont13Size, ControlFont16Size, ControlFont20Size, ControlFont26Size;
+extern const unsigned char ControlFont13[], ControlFont16[], ControlFont20[], ControlFont26[], ControlFontScalable[];
+extern const unsigned long ControlFont13Size, ControlFont16Size, ControlFont20Size, ControlFont26Size,
+    ControlFontScalableSize;
 
 namespace {
 
@@ -28,6 +29,8 @@ const QString ClassicFamily = QStringLiteral("MS Sans Serif");
 // answers to them.
 const QString CjkFamily = QStringLiteral("VCL Song");
 const QString ControlFamily = QStringLiteral("VCL Controls");
+// The same pictures as outlines, for where Qt scales what it draws.
+const QString ScalableControlFamily = QStringLiteral("VCL Controls Scalable");
 // A scalable Chinese font, named so that the substitute's Chinese can be
 // condensed too: fontconfig's own choice may be a bitmap font.
 const QString ScalableCjkFamily = QStringLiteral("WenQuanYi Micro Hei");
@@ -209,7 +212,8 @@ void RegisterControlFont()
     } strikes[] = {{ControlFont13, ControlFont13Size},
                    {ControlFont16, ControlFont16Size},
                    {ControlFont20, ControlFont20Size},
-                   {ControlFont26, ControlFont26Size}};
+                   {ControlFont26, ControlFont26Size},
+                   {ControlFontScalable, ControlFontScalableSize}};
     for (const auto &strike : strikes)
         QFontDatabase::addApplicationFontFromData(
             QByteArray::fromRawData(reinterpret_cast<const char *>(strike.Data), qsizetype(strike.Size)));
@@ -301,7 +305,10 @@ QFont ToQFont(const TFont &Font)
     const bool classic = name.compare(ClassicFamily, Qt::CaseInsensitive) == 0;
     const int height = Font.GetHeight() != 0 ? Font.GetHeight() : -ClassicAlphabetHeight;
     QFont font;
-    if (const TStrike *strike = classic && ClassicLatinFontInstalled() ? StrikeFor(height) : nullptr) {
+    // A bitmap strike cannot be drawn scaled: where Qt scales what it draws
+    // (a Wayland output's own scale), only scalable fonts stay whole.
+    const bool unscaled = ScreenDevicePixelRatio() == 1.0;
+    if (const TStrike *strike = classic && unscaled && ClassicLatinFontInstalled() ? StrikeFor(height) : nullptr) {
         // The control font before the Chinese one, which has glyphs of its
         // own in the private-use area.
         QStringList families{ClassicFamily, ControlFamily};
@@ -312,7 +319,8 @@ QFont ToQFont(const TFont &Font)
         ApplyStyle(font, Font);
         return font;
     }
-    font.setFamilies({classic ? Registry().Substitute : name, ControlFamily, ScalableCjkFamily});
+    font.setFamilies(
+        {classic ? Registry().Substitute : name, unscaled ? ControlFamily : ScalableControlFamily, ScalableCjkFamily});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(1, std::abs(height)));
     ApplyStyle(font, Font);

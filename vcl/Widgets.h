@@ -25,6 +25,10 @@ namespace Vcl {
 void Guarded(TObject *Sender, const std::function<void()> &Body);
 
 int ScreenPixelsPerInch();
+// Device pixels per logical pixel: 1 on X11, where the library scales forms
+// itself; a Wayland output's own scale for a native client, which Qt
+// applies as it draws.
+qreal ScreenDevicePixelRatio();
 QColor ToQColor(TColor Color);
 
 // A Qt widget of class TBase that drives a windowed control: key events and

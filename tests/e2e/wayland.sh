@@ -6,7 +6,9 @@
 #  - without XWayland, as a native Wayland client: an entry typed right
 #    after start arrives whole, the message shows, the focus comes back
 #    without a click, Tab and Shift+Tab move the focus, and cardwatch
-#    gathers at window level. Its window is placed by the compositor.
+#    gathers at window level. Its window is placed by the compositor;
+#  - on an output of scale 2, natively and through XWayland, the window has
+#    its logical size, and natively its text is drawn at twice the pixels.
 # Each entry is typed by one wtype call, as a reader types it: every call
 # is a new keyboard with a keymap of its own, and XWayland translates keys
 # that arrive right after such a switch with the keymap before it, for any
@@ -65,3 +67,33 @@ wait_for_focused "$CARDWATCH_TITLE"
 wtype 55 -k Return
 wait_for_focused cardwatch
 assert_eq "cardwatch, next entry without a click" "$(box_text cardwatch $'Input: 55\r')" "$(copy_focused wl-paste)"
+wtype -k Return
+wait_for_focused "$CARDWATCH_TITLE"
+stop_programs "$LAST_PID"
+
+# A scale-2 output, as a 200 % desktop has. Natively the window keeps its
+# logical size and Qt draws it in twice the pixels, its text in scalable
+# fonts, glyphs twice as high; through XWayland the compositor draws the
+# window at 1x and enlarges it. Each case leaves a screenshot to look at.
+swaymsg "output HEADLESS-1 resolution 2560x2048 scale 2" >/dev/null
+mkdir -p "$E2E_ARTIFACTS"
+for mode in native xwayland; do
+    if [ "$mode" = native ]; then
+        start_program env -u DISPLAY "$CARDBOX"
+    else
+        DISPLAY=$XWAYLAND_DISPLAY start_program "$CARDBOX"
+    fi
+    wait_for_focused "$CARDBOX_TITLE"
+    read -r width height x y < <(swaymsg -t get_tree | jq -r '.. | objects | select(.focused == true) |
+        "\(.geometry.width) \(.geometry.height) \(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y)"')
+    assert_eq "cardbox's logical size on a scale-2 output ($mode)" "599 387" "$width $height"
+    sleep 0.5
+    grim "$E2E_ARTIFACTS/wayland-scale2-$mode.png"
+    # Label4, "Read the card and the UID will show here", at 8, 16.
+    grim -g "$((x + 8)),$((y + 16)) 241x13" "$E2E_WORK/label.png"
+    ink=$("$XSHOT" --ink-height "$E2E_WORK/label.png")
+    if [ "$mode" = native ]; then
+        [ "$ink" -ge 14 ] || fail "Label4's glyphs are $ink px high in 26: drawn at 1x on a scale-2 output"
+    fi
+    stop_programs "$LAST_PID"
+done

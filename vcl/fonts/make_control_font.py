@@ -3,12 +3,16 @@
 character and DEL, at U+F700 + code (DEL at U+F77F), each the character's
 ASCII abbreviation (CR, LF, ESC, ...) in light letters on a solid block, so
 that it reads at a glance and looks like nothing a person types. Writes one
-BDF file per cell height next to this script.
+BDF file per cell height, and VclControls.ttf, the 13-pixel design drawn as
+square outlines, which stays sharp at any whole multiple of its size where
+a bitmap cannot be scaled (a Wayland output's own scale). The TrueType file
+needs python3-fonttools.
 
-Usage: vcl/fonts/make_control_font.py
+Usage: vcl/fonts/make_control_font.py [<folder>]   (default: next to this script)
 """
 
 import os
+import sys
 
 NAMES = ["NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "TAB", "LF", "VT", "FF",
          "CR", "SO", "SI", "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM",
@@ -117,11 +121,71 @@ def bdf(cell):
     return "\n".join(out) + "\n"
 
 
+# The outlines: one design pixel is this many font units, and the em is the
+# 13-pixel cell's character height, 11 pixels, as for the classic font, so
+# that at the text's own pixel size a design pixel is one pixel, and at twice
+# that size two.
+UNITS = 64
+OUTLINE_CELL = 13
+
+
+def outline_glyph(pen, rows, height, yoff):
+    """Each run of ink in a row becomes a rectangle, drawn clockwise."""
+    for r, row in enumerate(rows):
+        top = (yoff + height - r) * UNITS
+        x = 0
+        while x < len(row):
+            if not row[x]:
+                x += 1
+                continue
+            start = x
+            while x < len(row) and row[x]:
+                x += 1
+            left, right = (1 + start) * UNITS, (1 + x) * UNITS
+            pen.moveTo((left, top - UNITS))
+            pen.lineTo((left, top))
+            pen.lineTo((right, top))
+            pen.lineTo((right, top - UNITS))
+            pen.closePath()
+
+
+def ttf(path):
+    from fontTools.fontBuilder import FontBuilder
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+
+    ascent, scale, pad = STRIKES[OUTLINE_CELL]
+    descent = OUTLINE_CELL - ascent
+    builder = FontBuilder(ascent * UNITS, isTTF=True)
+    # A fixed date, so that the same drawing gives the same file.
+    builder.setupHead(unitsPerEm=ascent * UNITS, created=0, modified=0)
+    names = [".notdef"] + ["uni%04X" % (FIRST + code) for code, _ in CODES]
+    builder.setupGlyphOrder(names)
+    builder.setupCharacterMap({FIRST + code: "uni%04X" % (FIRST + code) for code, _ in CODES})
+    glyphs = {".notdef": TTGlyphPen(None).glyph()}
+    metrics = {".notdef": (ascent * UNITS // 2, 0)}
+    for code, name in CODES:
+        rows, width, height, top = glyph(name, OUTLINE_CELL, ascent, scale, pad)
+        pen = TTGlyphPen(None)
+        outline_glyph(pen, rows, height, ascent - top - height)
+        glyphs["uni%04X" % (FIRST + code)] = pen.glyph()
+        metrics["uni%04X" % (FIRST + code)] = ((width + 2) * UNITS, UNITS)
+    builder.setupGlyf(glyphs)
+    builder.setupHorizontalMetrics(metrics)
+    builder.setupHorizontalHeader(ascent=ascent * UNITS, descent=-descent * UNITS)
+    builder.setupNameTable({"familyName": "VCL Controls Scalable", "styleName": "Regular",
+                            "copyright": "Copyright (C) 2026 The Cardbox Project, MIT licence"})
+    builder.setupOS2(sTypoAscender=ascent * UNITS, sTypoDescender=-descent * UNITS, sTypoLineGap=0,
+                     usWinAscent=ascent * UNITS, usWinDescent=descent * UNITS)
+    builder.setupPost()
+    builder.save(path)
+
+
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     for cell in STRIKES:
-        with open(os.path.join(here, "VclControls-%d.bdf" % cell), "w") as f:
+        with open(os.path.join(folder, "VclControls-%d.bdf" % cell), "w") as f:
             f.write(bdf(cell))
+    ttf(os.path.join(folder, "VclControls.ttf"))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 // Saves a picture of the X screen, or of a rectangle of it, as PNG: the e2e
 // tests keep one when they fail, and the README's screenshots are made with
 // it. With --ink it prints instead how far text reaches in the rectangle:
-// the offset of the rightmost column that holds a dark pixel, or -1.
+// the offset of the rightmost column that holds a dark pixel, or -1. With
+// --ink-height it prints how many rows a picture's dark pixels span (0 for
+// none), which tells glyphs drawn at a scale from glyphs left at 1x.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -22,6 +24,20 @@ int RightmostInk(const QImage &Image)
     return -1;
 }
 
+int InkHeight(const QImage &Image)
+{
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            if (qGray(Image.pixel(x, y)) < 96) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -29,9 +45,19 @@ int main(int argc, char *argv[])
     // Rectangles are in the screen's own pixels, whatever Xft.dpi says.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--ink-height") == 0) {
+        const QImage picture(QString::fromLocal8Bit(argv[2]));
+        if (picture.isNull()) {
+            std::fprintf(stderr, "xshot: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        std::printf("%d\n", InkHeight(picture));
+        return 0;
+    }
     if (argc != 2 && argc != 6) {
         std::fprintf(stderr, "usage: xshot <file.png> [<left> <top> <width> <height>]\n"
-                             "       xshot --ink <left> <top> <width> <height>\n");
+                             "       xshot --ink <left> <top> <width> <height>\n"
+                             "       xshot --ink-height <picture.png>\n");
         return 2;
     }
     const auto number = [&](int i) { return argc == 6 ? std::atoi(argv[i]) : (i < 4 ? 0 : -1); };
