@@ -117,6 +117,9 @@ protected:
     // Deletes the owned components, newest first. Classes whose owned
     // components still need them while they go call this in their destructor.
     void DestroyComponents();
+    // Lets go of the owned components without deleting them: for a process
+    // that ends where they can no longer be taken down safely.
+    void AbandonComponents() { FComponents.clear(); }
 
 private:
     TComponent *FOwner;

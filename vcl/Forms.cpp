@@ -466,6 +466,15 @@ TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication()
 {
+    // Run() takes the forms and the toolkit down. With the toolkit still up
+    // here, the process is ending inside it (Qt ends it when the X server
+    // goes away), and Qt's own statics may be gone before this one: taking
+    // a widget down now would crash, so the system takes back what is left.
+    if (FQtApplication) {
+        static_cast<void>(FQtApplication.release());
+        AbandonComponents();
+        return;
+    }
     // The forms' widgets go before the toolkit does.
     DestroyComponents();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots under Xvfb and openbox: cardbox after one
 # entry (741, Esc, Enter) with its message box open and once it is closed,
-# and cardwatch as it opens. Usage, from a build:
+# cardwatch as it opens, and cardbox as it opens on a screen at 150 %
+# (Xft.dpi 144). Usage, from a build:
 #   tests/e2e/screenshots.sh build/cardbox/cardbox build/cardwatch/cardwatch build/tests/e2e/xshot docs
 source "$(dirname "$0")/lib.sh"
 CARDBOX=$1
@@ -32,3 +33,10 @@ start_program "$CARDWATCH"
 window=$(find_window '^RFID Keyboard Input Demo2')
 wait_for_active "$CARDWATCH_TITLE"
 shoot "$window" cardwatch
+stop_programs "$LAST_PID"
+
+echo "Xft.dpi: 144" | xrdb -merge
+start_program "$CARDBOX"
+window=$(find_window '^RFID Keyboard Input Demo1')
+wait_for_active "$CARDBOX_TITLE"
+shoot "$window" cardbox-144dpi
