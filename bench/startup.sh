@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Start-up time and peak memory of cardbox and cardwatch against the same
 # windows built in plain Qt, under Xvfb and openbox: from exec until the
-# window manager makes the window active (mapped and ready for keys), and
-# the peak resident size once it is. Runs alternate between the two
-# programs of a pair; figures are medians, printed with their ratios.
+# window is mapped (its frame appears on the screen), and until the window
+# manager makes it active (ready for keys), which adds the window
+# manager's own time, the same on both sides; and the peak resident size
+# once it is active. Runs alternate between the two programs of a pair;
+# figures are medians, printed with their ratios.
 # Usage: bench/startup.sh <build dir> [runs]
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 BUILD=$(cd "$1" && pwd)
@@ -11,34 +13,44 @@ RUNS=${2:-15}
 XSHOT=$BUILD/tests/e2e/xshot
 
 start_x
-# Every change of the active window, as it happens.
+# Every change of the active window, and every window mapped on the root
+# (openbox maps a frame around each client), as it happens.
 coproc SPY { exec stdbuf -oL xprop -spy -root _NET_ACTIVE_WINDOW; }
 E2E_PIDS+=("$SPY_PID")
+coproc MAPS { exec stdbuf -oL xev -root -event substructure; }
+E2E_PIDS+=("$MAPS_PID")
 
-# Prints "<microseconds to active> <peak resident KiB>" for one start.
+# Prints "<microseconds to mapped> <microseconds to active> <peak resident
+# KiB>" for one start.
 measure() {
-    local line start end pid peak
-    while read -r -t 0.2 line <&"${SPY[0]}"; do :; done # what earlier runs left
+    local line start mapped active pid peak
+    # What earlier runs left.
+    while read -r -t 0.2 line <&"${SPY[0]}"; do :; done
+    while read -r -t 0.2 line <&"${MAPS[0]}"; do :; done
     start=$(date +%s%N)
     "$1" >/dev/null 2>&1 &
     pid=$!
+    while read -r -t 20 line <&"${MAPS[0]}"; do
+        case $line in MapNotify*) break ;; esac
+    done
+    mapped=$(date +%s%N)
     while read -r -t 20 line <&"${SPY[0]}"; do
         case $line in *'# 0x0'* | *'not found'*) ;; *) break ;; esac
     done
-    end=$(date +%s%N)
+    active=$(date +%s%N)
     sleep 0.3
     peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    echo "$(((end - start) / 1000)) $peak"
+    echo "$(((mapped - start) / 1000)) $(((active - start) / 1000)) $peak"
 }
 
 median() {
     sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
 
-printf '| program | start-up (ms) | floor (ms) | ratio | peak memory (MiB) | floor (MiB) | ratio |\n'
-printf '|---|---|---|---|---|---|---|\n'
+printf '| program | to mapped (ms) | floor (ms) | ratio | to active (ms) | floor (ms) | ratio | peak memory (MiB) | floor (MiB) | ratio |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|\n'
 for program in cardbox cardwatch; do
     ours="$BUILD/$program/$program"
     floor="$BUILD/bench/bare_$program"
@@ -49,10 +61,12 @@ for program in cardbox cardwatch; do
         measure "$ours" >>"$E2E_WORK/ours"
         measure "$floor" >>"$E2E_WORK/floor"
     done
-    ours_time=$(cut -d' ' -f1 "$E2E_WORK/ours" | median)
-    floor_time=$(cut -d' ' -f1 "$E2E_WORK/floor" | median)
-    ours_peak=$(cut -d' ' -f2 "$E2E_WORK/ours" | median)
-    floor_peak=$(cut -d' ' -f2 "$E2E_WORK/floor" | median)
-    awk -v p="$program" -v ot="$ours_time" -v ft="$floor_time" -v om="$ours_peak" -v fm="$floor_peak" 'BEGIN {
-        printf "| %s | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f |\n", p, ot / 1000, ft / 1000, ot / ft, om / 1024, fm / 1024, om / fm }'
+    for column in 1 2 3; do
+        ours_median[column]=$(cut -d' ' -f"$column" "$E2E_WORK/ours" | median)
+        floor_median[column]=$(cut -d' ' -f"$column" "$E2E_WORK/floor" | median)
+    done
+    awk -v p="$program" -v om="${ours_median[1]}" -v fm="${floor_median[1]}" -v oa="${ours_median[2]}" -v fa="${floor_median[2]}" \
+        -v op="${ours_median[3]}" -v fp="${floor_median[3]}" 'BEGIN {
+        printf "| %s | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f |\n", p, om / 1000, fm / 1000, om / fm,
+            oa / 1000, fa / 1000, oa / fa, op / 1024, fp / 1024, op / fp }'
 done

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
 
@@ -66,10 +67,6 @@ struct TRegistry
 {
     bool Latin = false;
     bool Cjk = false;
-    // Stands in for the classic font where it is missing or has no strike
-    // near the size asked for: the system's scalable sans serif, by its own
-    // name (Qt's generic alias would put the next family of the list first).
-    QString Substitute = QStringLiteral("Sans Serif");
 };
 
 TRegistry &Registry()
@@ -110,26 +107,21 @@ FcFontSet *ApplicationFontSet()
 }
 
 // The fontconfig description of the font in File: the one fontconfig keeps
-// in its cache where it knows the file, which costs nothing to read, else a
-// fresh one from the file. Null when File is not a font.
+// for it where it knows the file (one pass over what FcInit loaded, with
+// nothing to allocate), else a fresh one from the file. Null when File is
+// not a font.
 FcPattern *Describe(const QByteArray &File)
 {
     const auto *file = reinterpret_cast<const FcChar8 *>(File.constData());
-    FcPattern *byFile = FcPatternBuild(nullptr, FC_FILE, FcTypeString, file, static_cast<char *>(nullptr));
-    FcObjectSet *properties =
-        FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_SPACING, FC_FILE,
-                         FC_INDEX, FC_LANG, FC_CHARSET, FC_FOUNDRY, FC_SCALABLE, FC_PIXEL_SIZE, FC_ANTIALIAS,
-                         FC_CAPABILITY, FC_FONTFORMAT, static_cast<char *>(nullptr));
-    FcFontSet *cached = byFile && properties ? FcFontList(nullptr, byFile, properties) : nullptr;
-    FcPattern *pattern = cached && cached->nfont > 0 ? FcPatternDuplicate(cached->fonts[0]) : nullptr;
-    if (cached)
-        FcFontSetDestroy(cached);
-    if (properties)
-        FcObjectSetDestroy(properties);
-    if (byFile)
-        FcPatternDestroy(byFile);
+    if (const FcFontSet *known = FcConfigGetFonts(nullptr, FcSetSystem)) {
+        for (int i = 0; i < known->nfont; ++i) {
+            FcChar8 *path = nullptr;
+            if (FcPatternGetString(known->fonts[i], FC_FILE, 0, &path) == FcResultMatch && FcStrCmp(path, file) == 0)
+                return FcPatternDuplicate(known->fonts[i]);
+        }
+    }
     int count = 0;
-    return pattern ? pattern : FcFreeTypeQuery(file, 0, nullptr, &count);
+    return FcFreeTypeQuery(file, 0, nullptr, &count);
 }
 
 // Adds a copy of Font to the application set under Family (empty: its own),
@@ -185,38 +177,66 @@ void RegisterCjk()
     Registry().Cjk = all;
 }
 
-void FindSubstitute()
+// Stands in for the classic font where it is missing or has no strike near
+// the size asked for: the system's scalable sans serif, by its own name
+// (Qt's generic alias would put the next family of the list first). Looked
+// for the first time it is needed.
+const QString &Substitute()
 {
-    FcPattern *request = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "sans-serif", FC_SCALABLE, FcTypeBool, FcTrue,
-                                        static_cast<char *>(nullptr));
-    if (!request)
-        return;
-    FcConfigSubstitute(nullptr, request, FcMatchPattern);
-    FcDefaultSubstitute(request);
-    FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(nullptr, request, &result);
-    FcChar8 *family = nullptr;
-    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
-        Registry().Substitute = QString::fromUtf8(reinterpret_cast<const char *>(family));
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(request);
+    static const QString substitute = [] {
+        QString family = QStringLiteral("Sans Serif");
+        FcPattern *request = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "sans-serif", FC_SCALABLE, FcTypeBool,
+                                            FcTrue, static_cast<char *>(nullptr));
+        if (!request)
+            return family;
+        FcConfigSubstitute(nullptr, request, FcMatchPattern);
+        FcDefaultSubstitute(request);
+        FcResult result = FcResultNoMatch;
+        FcPattern *match = FcFontMatch(nullptr, request, &result);
+        FcChar8 *name = nullptr;
+        if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch)
+            family = QString::fromUtf8(reinterpret_cast<const char *>(name));
+        if (match)
+            FcPatternDestroy(match);
+        FcPatternDestroy(request);
+        return family;
+    }();
+    return substitute;
 }
 
-void RegisterControlFont()
+// The control font's files: one bitmap strike per cell, and the outlines.
+struct TControlFile
 {
-    const struct
-    {
-        const unsigned char *Data;
-        unsigned long Size;
-    } strikes[] = {{ControlFont13, ControlFont13Size},
-                   {ControlFont16, ControlFont16Size},
-                   {ControlFont20, ControlFont20Size},
-                   {ControlFont26, ControlFont26Size},
-                   {ControlFontScalable, ControlFontScalableSize}};
-    for (const auto &strike : strikes)
+    int Cell; // 0: the outlines
+    const unsigned char *Data;
+    unsigned long Size;
+    bool Registered = false;
+};
+
+std::array<TControlFile, 5> &ControlFiles()
+{
+    static std::array<TControlFile, 5> files{{{13, ControlFont13, ControlFont13Size},
+                                              {16, ControlFont16, ControlFont16Size},
+                                              {20, ControlFont20, ControlFont20Size},
+                                              {26, ControlFont26, ControlFont26Size},
+                                              {0, ControlFontScalable, ControlFontScalableSize}}};
+    return files;
+}
+
+// Gives Qt the control font's file for Cell (0: the outlines; -1: every
+// bitmap strike, among which Qt picks the nearest to a scalable font's
+// size), the first time a font asks for it: a window at one resolution
+// needs one of them, and Qt reads each file it is given.
+void EnsureControlFont(int Cell)
+{
+    for (TControlFile &file : ControlFiles()) {
+        const bool wanted = Cell < 0 ? file.Cell > 0 : file.Cell == Cell;
+        if (!wanted || file.Registered)
+            continue;
+        file.Registered = true;
         QFontDatabase::addApplicationFontFromData(
-            QByteArray::fromRawData(reinterpret_cast<const char *>(strike.Data), qsizetype(strike.Size)));
+            QByteArray::fromRawData(reinterpret_cast<const char *>(file.Data), qsizetype(file.Size)));
+    }
 }
 
 // Runs as the toolkit starts, before anything reads its font database.
@@ -228,8 +248,6 @@ void RegisterFonts()
         return;
     RegisterLatin();
     RegisterCjk();
-    RegisterControlFont();
-    FindSubstitute();
 }
 
 const TStrike *StrikeFor(int Height)
@@ -316,11 +334,13 @@ QFont ToQFont(const TFont &Font)
             families << CjkFamily;
         font.setFamilies(families);
         font.setPixelSize(strike->Cell);
+        EnsureControlFont(strike->Cell);
         ApplyStyle(font, Font);
         return font;
     }
     font.setFamilies(
-        {classic ? Registry().Substitute : name, unscaled ? ControlFamily : ScalableControlFamily, ScalableCjkFamily});
+        {classic ? Substitute() : name, unscaled ? ControlFamily : ScalableControlFamily, ScalableCjkFamily});
+    EnsureControlFont(unscaled ? -1 : 0);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(1, std::abs(height)));
     ApplyStyle(font, Font);

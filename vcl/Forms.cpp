@@ -12,8 +12,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
@@ -22,6 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -40,15 +45,36 @@ TIconData &ApplicationIcon()
     return icon;
 }
 
+// The picture of an XPM file, read by Qt's own XPM reader: through the
+// image plugins, Qt would read the metadata of every one of them first.
+QImage XpmImage(const TIconData &Icon)
+{
+    std::vector<std::string> strings;
+    const std::string_view text(reinterpret_cast<const char *>(Icon.Data), Icon.Size);
+    for (std::size_t open = text.find('"'); open != std::string_view::npos; open = text.find('"', open + 1)) {
+        const std::size_t close = text.find('"', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        strings.emplace_back(text.substr(open + 1, close - open - 1));
+        open = close;
+    }
+    std::vector<const char *> lines;
+    for (const std::string &line : strings)
+        lines.push_back(line.c_str());
+    lines.push_back(nullptr);
+    return strings.empty() ? QImage() : QImage(lines.data());
+}
+
 void SetApplicationIcon()
 {
     const TIconData &icon = ApplicationIcon();
     if (!icon.Data)
         return;
-    QPixmap picture;
-    if (!picture.loadFromData(icon.Data, uint(icon.Size)))
+    const QByteArray format = QFileInfo(QString::fromLocal8Bit(icon.FileName)).suffix().toUpper().toLatin1();
+    const QImage picture = format == "XPM" ? XpmImage(icon) : QImage::fromData(icon.Data, int(icon.Size));
+    if (picture.isNull())
         throw Exception(AnsiString("the icon ") + icon.FileName + " is not a picture Qt can read");
-    QApplication::setWindowIcon(QIcon(picture));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
 }
 
 // The top-level widget of a form.

@@ -68,9 +68,12 @@ bool PluginInstalled(const QString &Prefix)
         folders << folder + QStringLiteral("/platforms");
     if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty())
         folders << own;
+    // Compared by hand: a name filter would compile a regular expression
+    // at every start.
     for (const QString &folder : folders)
-        if (!QDir(folder).entryList({Prefix + QStringLiteral("*.so")}, QDir::Files).isEmpty())
-            return true;
+        for (const QString &file : QDir(folder).entryList(QDir::Files))
+            if (file.startsWith(Prefix) && file.endsWith(QLatin1String(".so")))
+                return true;
     return false;
 }
 
