@@ -44,6 +44,9 @@ void EntryToMessage(benchmark::State &State)
             QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QChar(digit)));
             QApplication::sendEvent(box, &key);
         }
+        // The box takes the typed digits as the event loop goes on, before
+        // the Enter that a person or a reader sends after them.
+        QCoreApplication::sendPostedEvents();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         const auto start = TClock::now();
         QApplication::sendEvent(box, &enter);

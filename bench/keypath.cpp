@@ -36,7 +36,8 @@ void StartAfresh(TForm1 &Form)
 constexpr int EntryLength = 16;
 
 // From the Qt key event arriving at the widget until the widget has taken
-// the character: the library's key path, the handler, and Qt's own work.
+// the character: the library's key path, the handler, and Qt's own work,
+// for a key that comes alone, as a person types.
 void KeyEventThroughTheWidget(benchmark::State &State)
 {
     auto form = ShowForm<TForm1>();
@@ -45,6 +46,7 @@ void KeyEventThroughTheWidget(benchmark::State &State)
     for (auto _ : State) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
         QApplication::sendEvent(widget, &key);
+        QCoreApplication::sendPostedEvents(widget);
         if (++typed == EntryLength) {
             State.PauseTiming();
             StartAfresh(*form);
@@ -55,6 +57,28 @@ void KeyEventThroughTheWidget(benchmark::State &State)
     State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(KeyEventThroughTheWidget);
+
+// An entry of Length characters whose key events come together, as from a
+// scanner: each through the key path, then taken by the widget; per
+// character.
+void EntryThroughTheWidget(benchmark::State &State)
+{
+    auto form = ShowForm<TForm1>();
+    QWidget *widget = Receiver(*form)->Widget();
+    const auto length = State.range(0);
+    for (auto _ : State) {
+        for (auto i = length; i > 0; --i)
+            QCoreApplication::postEvent(
+                widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7")));
+        QCoreApplication::sendPostedEvents(widget);
+        QCoreApplication::sendPostedEvents(widget);
+        State.PauseTiming();
+        StartAfresh(*form);
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations() * length);
+}
+BENCHMARK(EntryThroughTheWidget)->Arg(16)->Arg(1000);
 
 // From the key event to the handler's return: translation, key preview,
 // OnKeyPress; without the widget taking the character afterwards.

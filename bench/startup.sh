@@ -15,26 +15,28 @@ XSHOT=$BUILD/tests/e2e/xshot
 start_x
 # Every change of the active window, and every window mapped on the root
 # (openbox maps a frame around each client), as it happens.
-coproc SPY { exec stdbuf -oL xprop -spy -root _NET_ACTIVE_WINDOW; }
-E2E_PIDS+=("$SPY_PID")
-coproc MAPS { exec stdbuf -oL xev -root -event substructure; }
-E2E_PIDS+=("$MAPS_PID")
+mkfifo "$E2E_WORK/active" "$E2E_WORK/maps"
+stdbuf -oL xprop -spy -root _NET_ACTIVE_WINDOW >"$E2E_WORK/active" &
+E2E_PIDS+=($!)
+stdbuf -oL xev -root -event substructure >"$E2E_WORK/maps" &
+E2E_PIDS+=($!)
+exec {ACTIVE}<"$E2E_WORK/active" {MAPS}<"$E2E_WORK/maps"
 
 # Prints "<microseconds to mapped> <microseconds to active> <peak resident
 # KiB>" for one start.
 measure() {
     local line start mapped active pid peak
     # What earlier runs left.
-    while read -r -t 0.2 line <&"${SPY[0]}"; do :; done
-    while read -r -t 0.2 line <&"${MAPS[0]}"; do :; done
+    while read -r -t 0.2 line <&"$ACTIVE"; do :; done
+    while read -r -t 0.2 line <&"$MAPS"; do :; done
     start=$(date +%s%N)
     "$1" >/dev/null 2>&1 &
     pid=$!
-    while read -r -t 20 line <&"${MAPS[0]}"; do
+    while read -r -t 20 line <&"$MAPS"; do
         case $line in MapNotify*) break ;; esac
     done
     mapped=$(date +%s%N)
-    while read -r -t 20 line <&"${SPY[0]}"; do
+    while read -r -t 20 line <&"$ACTIVE"; do
         case $line in *'# 0x0'* | *'not found'*) ;; *) break ;; esac
     done
     active=$(date +%s%N)

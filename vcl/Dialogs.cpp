@@ -144,6 +144,29 @@ public:
     }
 };
 
+// The width of a caption in the bold title font, and that font's height.
+struct TCaptionMeasures
+{
+    int Width = 0;
+    int Height = 0;
+};
+
+// Finding the title font costs more than the rest of a box, and every box
+// has the application's title as its caption: its measures are kept.
+TCaptionMeasures MeasureCaption(const QString &Caption)
+{
+    static QString measured;
+    static TCaptionMeasures kept;
+    if (kept.Height == 0 || Caption != measured) {
+        QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        title.setBold(true);
+        const QFontMetrics metrics(title);
+        measured = Caption;
+        kept = {metrics.horizontalAdvance(Caption), metrics.height()};
+    }
+    return kept;
+}
+
 // The OK button holds the focus, so that a screen reader names it when the
 // box opens, as it does in the toolkit's own boxes; but every key goes on
 // to the box, which alone decides what closes it (Space does not), and no
@@ -249,13 +272,10 @@ private:
     // three of them on either side.
     int CaptionRoom() const
     {
-        QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-        title.setBold(true);
-        const QFontMetrics metrics(title);
         const QWidget *owner = parentWidget();
         const int framed = owner && owner->windowHandle() ? owner->windowHandle()->frameMargins().top() : 0;
-        const int titleBar = framed > 0 ? framed : 2 * metrics.height();
-        return metrics.horizontalAdvance(FCaption) + 6 * titleBar;
+        const TCaptionMeasures title = MeasureCaption(FCaption);
+        return title.Width + 6 * (framed > 0 ? framed : 2 * title.Height);
     }
 
     void showEvent(QShowEvent *Event) override

@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -20,9 +21,115 @@ QLabel *LabelOf(const TControl *Control)
     return static_cast<QLabel *>(Control->Widget());
 }
 
+// The ID box's widget. Qt's line edit lays out its whole text again for
+// every character it takes (Qt 6 ignores the key compression it asks for),
+// so a long burst, a barcode scanner's for one, costs more per character as
+// it grows. Characters that arrive together are taken together instead,
+// with one layout: each still goes through the key path on its own and in
+// order, and the box takes them once the events that came with them are
+// handled (a posted call: the window system's queued events go first).
+// What is waiting is taken first wherever the order could show: a key that
+// is not plain text (Enter, Tab, Backspace...), a click, an input method's
+// text, the focus leaving (a handler that opens a window), and every read
+// or change of the box through TEdit.
+class TEditWidget : public Vcl::TControlWidget<QLineEdit>
+{
+public:
+    using TControlWidget::TControlWidget;
+
+    void TakeWaiting()
+    {
+        if (!FWaiting.isEmpty())
+            insert(std::exchange(FWaiting, QString()));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override
+    {
+        if (!IsPlainText(*Event) && !IsModifier(*Event))
+            TakeWaiting();
+        TControlWidget::keyPressEvent(Event);
+    }
+
+    void TakeKeyEvent(QKeyEvent *Event) override
+    {
+        if (IsModifier(*Event)) {
+            QLineEdit::keyPressEvent(Event);
+            return;
+        }
+        if (!IsPlainText(*Event) || isReadOnly() || !hasFocus()) {
+            TakeWaiting();
+            QLineEdit::keyPressEvent(Event);
+            return;
+        }
+        if (FWaiting.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this] { TakeWaiting(); }, Qt::QueuedConnection);
+        FWaiting += Event->text();
+        Event->accept();
+    }
+
+    void inputMethodEvent(QInputMethodEvent *Event) override
+    {
+        TakeWaiting();
+        TControlWidget::inputMethodEvent(Event);
+    }
+
+    void mousePressEvent(QMouseEvent *Event) override
+    {
+        TakeWaiting();
+        QLineEdit::mousePressEvent(Event);
+    }
+
+    void focusOutEvent(QFocusEvent *Event) override
+    {
+        TakeWaiting();
+        TControlWidget::focusOutEvent(Event);
+    }
+
+private:
+    // Shift, Ctrl and their kind, pressed on their own: a reader holds
+    // Shift for capitals, and they change nothing in the box.
+    static bool IsModifier(const QKeyEvent &Event)
+    {
+        switch (Event.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+            return Event.text().isEmpty();
+        default:
+            return false;
+        }
+    }
+
+    // Text typed without Ctrl, Alt or Meta, all of it printable: what the
+    // line edit would only insert.
+    static bool IsPlainText(const QKeyEvent &Event)
+    {
+        const QString text = Event.text();
+        if (text.isEmpty() || (Event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    }
+
+    QString FWaiting;
+};
+
+// The ID box's widget, with every character that waits for it taken.
 QLineEdit *EditOf(const TControl *Control)
 {
-    return static_cast<QLineEdit *>(Control->Widget());
+    auto *edit = static_cast<TEditWidget *>(Control->Widget());
+    edit->TakeWaiting();
+    return edit;
 }
 
 QPlainTextEdit *MemoOf(const TControl *Control)
@@ -179,7 +286,7 @@ void TLabel::FitText()
 
 TEdit::TEdit(TComponent *AOwner) : TWinControl(AOwner)
 {
-    auto *edit = new Vcl::TControlWidget<QLineEdit>(this);
+    auto *edit = new TEditWidget(this);
     edit->setMaxLength(std::numeric_limits<int>::max());
     SetWidget(edit);
     SetBounds(0, 0, 121, 21);

@@ -41,7 +41,11 @@ protected:
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(*argc, *argv);
+    // Never destroyed: among the exit handlers, a static application would
+    // outlive the font cache that Qt creates later, and crash in its
+    // destructor when it removes the application fonts.
+    static QApplication *const application = new QApplication(*argc, *argv);
+    (void)application;
     return 0;
 }
 

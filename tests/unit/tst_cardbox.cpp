@@ -18,8 +18,11 @@ QString Shown(const AnsiString &Text)
     return QString::fromUtf8(Text.c_str(), qsizetype(Text.Length()));
 }
 
+// What the box shows once the events that came in are handled: it takes
+// characters that come together in one go, after them.
 QString LineEditText(TEdit *Edit)
 {
+    QCoreApplication::sendPostedEvents();
     return qobject_cast<QLineEdit *>(Edit->Widget())->text();
 }
 
@@ -104,7 +107,7 @@ private slots:
         QCOMPARE(edit->selectedText(), QStringLiteral("ID input box"));
         QCOMPARE(FForm->Memo1->Lines->Count(), 1);
         TypeText(QStringLiteral("7"));
-        QCOMPARE(edit->text(), QStringLiteral("7"));
+        QCOMPARE(LineEditText(FForm->Edit_Input_ID), QStringLiteral("7"));
         QCOMPARE(PendingEntry, AnsiString("7"));
     }
 

@@ -73,6 +73,11 @@ struct TKeyFixture
     std::function<void(char &)> OnFormKey;
 };
 
+QString Utf8(const AnsiString &Text)
+{
+    return QString::fromUtf8(Text.c_str(), qsizetype(Text.Length()));
+}
+
 } // namespace
 
 class TestKeyPath : public QObject
@@ -140,11 +145,13 @@ private slots:
         QCOMPARE(fixture.Memo->Lines->Get(0), AnsiString("xy"));
     }
 
+    // A handler reads the box through the library, which takes into it
+    // every character that waits, so it sees all the earlier ones.
     void handlerSeesEachCharacterBeforeTheBoxTakesIt()
     {
         TKeyFixture fixture;
         QStringList shownBefore;
-        fixture.OnEditKey = [&](char &) { shownBefore << fixture.LineEdit()->text(); };
+        fixture.OnEditKey = [&](char &) { shownBefore << Utf8(fixture.Edit->GetText()); };
         ShowAndActivate(*fixture.Form);
         TypeText(QStringLiteral("ab"));
         for (int i = 0; i < 3; ++i) { // a reader's burst comes as auto-repeats
@@ -154,6 +161,45 @@ private slots:
         QCOMPARE(fixture.EditSaw, QByteArray("abccc"));
         QCOMPARE(shownBefore, QStringList({"", "a", "ab", "abc", "abcc"}));
         QCOMPARE(fixture.Edit->GetText(), AnsiString("abccc"));
+    }
+
+    // Key events that come together (a scanner's burst) reach the handler
+    // one character at a time, in order, the key preview first, and the
+    // box takes them with one change of its text; a key that is not plain
+    // text (here Backspace) first has the box take what waits before it.
+    void charactersThatComeTogetherAreTakenTogether()
+    {
+        TKeyFixture fixture;
+        fixture.Form->SetKeyPreview(true);
+        QByteArray order;
+        fixture.OnFormKey = [&](char &Key) { order += 'f', order += Key; };
+        fixture.OnEditKey = [&](char &Key) { order += 'e', order += Key; };
+        ShowAndActivate(*fixture.Form);
+        int changes = 0;
+        QObject::connect(fixture.LineEdit(), &QLineEdit::textChanged, [&] { ++changes; });
+        const auto post = [&](int Key, Qt::KeyboardModifiers Modifiers, const QString &Text) {
+            QCoreApplication::postEvent(fixture.Edit->Widget(), new QKeyEvent(QEvent::KeyPress, Key, Modifiers, Text));
+        };
+        post(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        post(Qt::Key_Shift, Qt::ShiftModifier, QString());
+        post(Qt::Key_B, Qt::ShiftModifier, QStringLiteral("B"));
+        post(Qt::Key_Exclam, Qt::ShiftModifier, QStringLiteral("!"));
+        post(Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+        QCoreApplication::sendPostedEvents(); // the keys
+        QCOMPARE(fixture.LineEdit()->text(), QString());
+        QCoreApplication::sendPostedEvents(); // then the box takes them
+        QCOMPARE(order, QByteArray("fae"
+                                   "afBeBf!e!f1e1"));
+        QCOMPARE(fixture.LineEdit()->text(), QStringLiteral("aB!1"));
+        QCOMPARE(changes, 1);
+
+        post(Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+        post(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+        post(Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(fixture.LineEdit()->text(), QStringLiteral("aB!13"));
+        QCOMPARE(fixture.EditSaw, QByteArray("aB!12\b3"));
     }
 
     void handlersCanSwallowOrChangeCharacters()
