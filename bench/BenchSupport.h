@@ -5,6 +5,7 @@
 
 #include "vcl/Forms.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -17,6 +18,14 @@ template <class TFormClass> std::unique_ptr<TFormClass> ShowForm()
     form->Widget()->activateWindow();
     QApplication::processEvents();
     return form;
+}
+
+// What the event loop does once it has handled what the window system
+// delivered, before it waits: the ID box takes the characters that wait
+// for it.
+inline void LoopAboutToWait()
+{
+    emit QAbstractEventDispatcher::instance()->aboutToBlock();
 }
 
 // A main that starts Qt offscreen before the benchmarks run.

@@ -46,7 +46,7 @@ void EntryToMessage(benchmark::State &State)
         }
         // The box takes the typed digits as the event loop goes on, before
         // the Enter that a person or a reader sends after them.
-        QCoreApplication::sendPostedEvents();
+        LoopAboutToWait();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         const auto start = TClock::now();
         QApplication::sendEvent(box, &enter);

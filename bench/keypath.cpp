@@ -46,7 +46,7 @@ void KeyEventThroughTheWidget(benchmark::State &State)
     for (auto _ : State) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
         QApplication::sendEvent(widget, &key);
-        QCoreApplication::sendPostedEvents(widget);
+        LoopAboutToWait();
         if (++typed == EntryLength) {
             State.PauseTiming();
             StartAfresh(*form);
@@ -71,7 +71,7 @@ void EntryThroughTheWidget(benchmark::State &State)
             QCoreApplication::postEvent(
                 widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7")));
         QCoreApplication::sendPostedEvents(widget);
-        QCoreApplication::sendPostedEvents(widget);
+        LoopAboutToWait();
         State.PauseTiming();
         StartAfresh(*form);
         State.ResumeTiming();

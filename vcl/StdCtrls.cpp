@@ -2,6 +2,7 @@
 
 #include "vcl/Widgets.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,16 +27,24 @@ QLabel *LabelOf(const TControl *Control)
 // so a long burst, a barcode scanner's for one, costs more per character as
 // it grows. Characters that arrive together are taken together instead,
 // with one layout: each still goes through the key path on its own and in
-// order, and the box takes them once the events that came with them are
-// handled (a posted call: the window system's queued events go first).
-// What is waiting is taken first wherever the order could show: a key that
-// is not plain text (Enter, Tab, Backspace...), a click, an input method's
-// text, the focus leaving (a handler that opens a window), and every read
-// or change of the box through TEdit.
+// order, and the box takes them when the event loop has handled what the
+// window system delivered with them and is about to wait for more (its
+// dispatcher's aboutToBlock, which needs no event of its own, so a key that
+// comes alone costs no more than before). What is waiting is taken first
+// wherever the order could show: a key that is not plain text (Enter, Tab,
+// Backspace...), a click, an input method's text, the focus leaving (a
+// handler that opens a window), and every read or change of the box
+// through TEdit.
 class TEditWidget : public Vcl::TControlWidget<QLineEdit>
 {
 public:
-    using TControlWidget::TControlWidget;
+    explicit TEditWidget(TWinControl *Control) : TControlWidget(Control)
+    {
+        // Without an event loop to wait on, every character is taken at once.
+        if (const auto *loop = QAbstractEventDispatcher::instance())
+            FBatching =
+                bool(QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &TEditWidget::TakeWaiting));
+    }
 
     void TakeWaiting()
     {
@@ -57,14 +66,11 @@ protected:
             QLineEdit::keyPressEvent(Event);
             return;
         }
-        if (!IsPlainText(*Event) || isReadOnly() || !hasFocus()) {
+        if (!FBatching || !IsPlainText(*Event) || isReadOnly() || !hasFocus()) {
             TakeWaiting();
             QLineEdit::keyPressEvent(Event);
             return;
         }
-        if (FWaiting.isEmpty())
-            QMetaObject::invokeMethod(
-                this, [this] { TakeWaiting(); }, Qt::QueuedConnection);
         FWaiting += Event->text();
         Event->accept();
     }
@@ -122,6 +128,7 @@ private:
     }
 
     QString FWaiting;
+    bool FBatching = false;
 };
 
 // The ID box's widget, with every character that waits for it taken.

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QClipboard>
+#include <QEventLoop>
 #include <QTest>
 
 std::unique_ptr<TTestForm> BuildForm(const std::string &Text, std::function<void(TPublisher &)> PublishTable)
@@ -37,6 +38,13 @@ void PressKey(int Key, Qt::KeyboardModifiers Modifiers, const QString &Text)
         QKeyEvent release(QEvent::KeyRelease, Key, Modifiers, Text);
         QApplication::sendEvent(receiver, &release);
     }
+}
+
+void TurnEventLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void TypeText(const QString &Text)

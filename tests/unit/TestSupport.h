@@ -72,6 +72,9 @@ void PressKey(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier, const Q
 void TypeText(const QString &Text);
 // Enter, as X11 gives it: Key_Return with the text "\r".
 void PressEnter();
+// Lets the event loop come round once, up to where it would wait for the
+// window system: what waits for that (characters for the ID box) is taken.
+void TurnEventLoop();
 
 // Answers every modal box that opens while it lives: calls OnShown (if set)
 // while the box is open, reads the box's texts with Ctrl+C (unless told not

@@ -22,7 +22,7 @@ QString Shown(const AnsiString &Text)
 // characters that come together in one go, after them.
 QString LineEditText(TEdit *Edit)
 {
-    QCoreApplication::sendPostedEvents();
+    TurnEventLoop();
     return qobject_cast<QLineEdit *>(Edit->Widget())->text();
 }
 

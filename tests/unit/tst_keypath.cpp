@@ -187,7 +187,7 @@ private slots:
         post(Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
         QCoreApplication::sendPostedEvents(); // the keys
         QCOMPARE(fixture.LineEdit()->text(), QString());
-        QCoreApplication::sendPostedEvents(); // then the box takes them
+        TurnEventLoop(); // then the box takes them
         QCOMPARE(order, QByteArray("fae"
                                    "afBeBf!e!f1e1"));
         QCOMPARE(fixture.LineEdit()->text(), QStringLiteral("aB!1"));
@@ -197,7 +197,7 @@ private slots:
         post(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
         post(Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
         QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents();
+        TurnEventLoop();
         QCOMPARE(fixture.LineEdit()->text(), QStringLiteral("aB!13"));
         QCOMPARE(fixture.EditSaw, QByteArray("aB!12\b3"));
     }
