@@ -210,6 +210,7 @@ struct TControlFile
     int Cell; // 0: the outlines
     const unsigned char *Data;
     unsigned long Size;
+    bool Wanted = false;
     bool Registered = false;
 };
 
@@ -223,20 +224,32 @@ std::array<TControlFile, 5> &ControlFiles()
     return files;
 }
 
-// Gives Qt the control font's file for Cell (0: the outlines; -1: every
-// bitmap strike, among which Qt picks the nearest to a scalable font's
-// size), the first time a font asks for it: a window at one resolution
-// needs one of them, and Qt reads each file it is given.
-void EnsureControlFont(int Cell)
+bool PicturesShown = false;
+
+void RegisterWantedControlFonts()
 {
     for (TControlFile &file : ControlFiles()) {
-        const bool wanted = Cell < 0 ? file.Cell > 0 : file.Cell == Cell;
-        if (!wanted || file.Registered)
+        if (!file.Wanted || file.Registered)
             continue;
         file.Registered = true;
         QFontDatabase::addApplicationFontFromData(
             QByteArray::fromRawData(reinterpret_cast<const char *>(file.Data), qsizetype(file.Size)));
     }
+}
+
+// Notes that a font uses the control font's file for Cell (0: the outlines;
+// -1: every bitmap strike, among which Qt picks the nearest to a scalable
+// font's size). Qt reads each file it is given, and a window at one
+// resolution needs one of them, only once it shows a control character:
+// until then the file waits, and Qt's font cache, cleared when it comes,
+// resolves the fonts made before again.
+void WantControlFont(int Cell)
+{
+    for (TControlFile &file : ControlFiles())
+        if (Cell < 0 ? file.Cell > 0 : file.Cell == Cell)
+            file.Wanted = true;
+    if (PicturesShown)
+        RegisterWantedControlFonts();
 }
 
 // Runs as the toolkit starts, before anything reads its font database.
@@ -334,19 +347,27 @@ QFont ToQFont(const TFont &Font)
             families << CjkFamily;
         font.setFamilies(families);
         font.setPixelSize(strike->Cell);
-        EnsureControlFont(strike->Cell);
+        WantControlFont(strike->Cell);
         ApplyStyle(font, Font);
         return font;
     }
     font.setFamilies(
         {classic ? Substitute() : name, unscaled ? ControlFamily : ScalableControlFamily, ScalableCjkFamily});
-    EnsureControlFont(unscaled ? -1 : 0);
+    WantControlFont(unscaled ? -1 : 0);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(1, std::abs(height)));
     ApplyStyle(font, Font);
     if (classic)
         font.setStretch(ClassicStretch(font, height < 0 ? -height : MulDiv(height, 11, 13)));
     return font;
+}
+
+void ControlPicturesShown()
+{
+    if (PicturesShown)
+        return;
+    PicturesShown = true;
+    RegisterWantedControlFonts();
 }
 
 QFont DialogFont()

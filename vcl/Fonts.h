@@ -37,6 +37,10 @@ QFont ToQFont(const TFont &Font);
 // The font of message boxes: the forms' default font at this resolution.
 QFont DialogFont();
 
+// Called as the first control character is made into its picture: from
+// then on, the control font's files that forms use are given to Qt.
+void ControlPicturesShown();
+
 // Fits Font's text width to at most Width pixels by condensing it, where
 // Font can be condensed; returns Font unchanged when Text already fits.
 QFont CondensedToFit(QFont Font, const QString &Text, int Width);

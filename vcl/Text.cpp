@@ -1,5 +1,7 @@
 #include "vcl/Text.h"
 
+#include "vcl/Fonts.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -145,13 +147,18 @@ QString FromUtf8(const std::string &Text)
 
 QString WithControlPictures(QString Text, TTabs Tabs)
 {
+    bool pictures = false;
     for (QChar &c : Text) {
         const char16_t code = c.unicode();
         if (code == u'\t' && Tabs == TTabs::Keep)
             continue;
-        if (code < 0x20 || code == 0x7F)
+        if (code < 0x20 || code == 0x7F) {
             c = QChar(char16_t(ControlPictureBase + code));
+            pictures = true;
+        }
     }
+    if (pictures)
+        ControlPicturesShown();
     return Text;
 }
 
