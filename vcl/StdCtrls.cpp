@@ -46,10 +46,15 @@ public:
                 bool(QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &TEditWidget::TakeWaiting));
     }
 
+    // One key event with the text of them all, as Qt's own key compression
+    // once gave it, so the line edit does for the batch what it does for a
+    // typed character (the cursor stays lit while typing, for one).
     void TakeWaiting()
     {
-        if (!FWaiting.isEmpty())
-            insert(std::exchange(FWaiting, QString()));
+        if (FWaiting.isEmpty())
+            return;
+        QKeyEvent batch(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, std::exchange(FWaiting, QString()));
+        QLineEdit::keyPressEvent(&batch);
     }
 
 protected:
