@@ -15,8 +15,7 @@ E2E_PIDS+=("$SPY_PID")
 printf '| program | characters | sent by xdotool (chars/s) | reached the handler (chars/s) | ratio |\n'
 printf '|---|---|---|---|---|\n'
 for count in 16 1000 5000; do
-    burst=$(awk -v n="$count" 'BEGIN { srand(7); s = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        for (i = 0; i < n; i++) printf "%s", substr(s, int(rand() * 62) + 1, 1) }')
+    burst=$(random_text "$count" 7 ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789)
     for program in cardbox cardwatch; do
         start_program "$BUILD/$program/$program"
         find_window '^RFID Keyboard Input Demo' >/dev/null

@@ -10,11 +10,6 @@
 source "$(dirname "$0")/lib.sh"
 XSHOT=$3
 
-# Count characters drawn from Set with the seed Seed.
-random_text() {
-    awk -v n="$1" -v seed="$2" -v s="$3" 'BEGIN { srand(seed); for (i = 0; i < n; i++) printf "%s", substr(s, int(rand() * length(s)) + 1, 1) }'
-}
-
 letters='ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789'
 scanned="$letters"'!#$%&()*+,-./:;=?@[]^_{|}~'
 burst=$(random_text 5000 5000 "$letters")
@@ -35,11 +30,7 @@ check_scanned_burst() {
     xdotool type --delay 0 "$part3"
     xdotool key shift+Tab
     xdotool type --delay 0 "$part4"
-    xdotool key Return
-    wait_until 60 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = "$1" ]' _ "$name" ||
-        fail "$name showed no message after the scanner's burst"
-    assert_eq "$name's message after the scanner's burst" "$(box_text "$name" "$expected"$'\r')" "$(copy_active)"
-    xdotool key Return
+    check_entry_message "$name" "$expected" "the scanner's burst"
 }
 
 start_x

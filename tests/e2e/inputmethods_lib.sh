@@ -99,8 +99,7 @@ build_locale() {
 
 # A burst of N characters: letters, digits and shifted symbols.
 burst_text() {
-    awk -v n="$1" 'BEGIN { srand(n); s = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!@#$%^&*()_+{}:<>?~";
-                 l = length(s); for (i = 0; i < n; i++) printf "%s", substr(s, int(rand() * l) + 1, 1) }'
+    random_text "$1" "$1" 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!@#$%^&*()_+{}:<>?~'
 }
 
 # The test's X server, session bus and locales, as both daemons' tests

@@ -210,14 +210,28 @@ box_text() {
     printf '%s\r\n%s\r\n%s\r\n%s\r\n%s\r\nOK   \r\n%s\r\n' "$line" "$1" "$line" "$2" "$line" "$line"
 }
 
+# Count characters drawn from Set with the seed Seed: random_text <count>
+# <seed> <set>.
+random_text() {
+    awk -v n="$1" -v seed="$2" -v s="$3" 'BEGIN { srand(seed); for (i = 0; i < n; i++) printf "%s", substr(s, int(rand() * length(s)) + 1, 1) }'
+}
+
+# Sends Return to the active window of Program, checks that the message it
+# opens holds Expected, and closes it: check_entry_message <program>
+# <expected> <what was typed, for the failure's note>.
+check_entry_message() {
+    local name=$1 expected=$2 what=$3
+    xdotool key Return
+    wait_until 60 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = "$1" ]' _ "$name" ||
+        fail "$name showed no message after $what"
+    assert_eq "$name's message after $what" "$(box_text "$name" "$expected"$'\r')" "$(copy_active)"
+    xdotool key Return
+}
+
 # Types Text and Return into the active window of Program, and checks that
 # its message holds Prefix and every character, in order.
 check_burst() {
     local name=$1 prefix=$2 text=$3
     xdotool type --delay 0 "$text"
-    xdotool key Return
-    wait_until 60 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = "$1" ]' _ "$name" ||
-        fail "$name showed no message after the burst"
-    assert_eq "$name's message after the burst" "$(box_text "$name" "$prefix: $text"$'\r')" "$(copy_active)"
-    xdotool key Return
+    check_entry_message "$name" "$prefix: $text" "the burst"
 }

@@ -2,6 +2,7 @@
 // what order relative to the widget, and what handlers can do to them.
 
 #include "TestSupport.h"
+#include "vcl/Text.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -72,11 +73,6 @@ struct TKeyFixture
     std::function<void(char &)> OnEditKey;
     std::function<void(char &)> OnFormKey;
 };
-
-QString Utf8(const AnsiString &Text)
-{
-    return QString::fromUtf8(Text.c_str(), qsizetype(Text.Length()));
-}
 
 } // namespace
 
@@ -151,7 +147,7 @@ private slots:
     {
         TKeyFixture fixture;
         QStringList shownBefore;
-        fixture.OnEditKey = [&](char &) { shownBefore << Utf8(fixture.Edit->GetText()); };
+        fixture.OnEditKey = [&](char &) { shownBefore << Vcl::ToUnicode(fixture.Edit->GetText()); };
         ShowAndActivate(*fixture.Form);
         TypeText(QStringLiteral("ab"));
         for (int i = 0; i < 3; ++i) { // a reader's burst comes as auto-repeats
