@@ -9,6 +9,7 @@
 #include "vcl/Platform.h"
 #include "vcl/StopSignals.h"
 #include "vcl/Widgets.h"
+#include "vcl/XpmImage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,33 +46,14 @@ TIconData &ApplicationIcon()
     return icon;
 }
 
-// The picture of an XPM file, read by Qt's own XPM reader: through the
-// image plugins, Qt would read the metadata of every one of them first.
-QImage XpmImage(const TIconData &Icon)
-{
-    std::vector<std::string> strings;
-    const std::string_view text(reinterpret_cast<const char *>(Icon.Data), Icon.Size);
-    for (std::size_t open = text.find('"'); open != std::string_view::npos; open = text.find('"', open + 1)) {
-        const std::size_t close = text.find('"', open + 1);
-        if (close == std::string_view::npos)
-            break;
-        strings.emplace_back(text.substr(open + 1, close - open - 1));
-        open = close;
-    }
-    std::vector<const char *> lines;
-    for (const std::string &line : strings)
-        lines.push_back(line.c_str());
-    lines.push_back(nullptr);
-    return strings.empty() ? QImage() : QImage(lines.data());
-}
-
 void SetApplicationIcon()
 {
     const TIconData &icon = ApplicationIcon();
     if (!icon.Data)
         return;
     const QByteArray format = QFileInfo(QString::fromLocal8Bit(icon.FileName)).suffix().toUpper().toLatin1();
-    const QImage picture = format == "XPM" ? XpmImage(icon) : QImage::fromData(icon.Data, int(icon.Size));
+    const QImage picture = format == "XPM" ? Vcl::XpmImage({reinterpret_cast<const char *>(icon.Data), icon.Size})
+                                           : QImage::fromData(icon.Data, int(icon.Size));
     if (picture.isNull())
         throw Exception(AnsiString("the icon ") + icon.FileName + " is not a picture Qt can read");
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));

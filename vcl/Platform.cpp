@@ -1,17 +1,20 @@
 #include "vcl/Platform.h"
 
-#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace Vcl {
@@ -59,22 +62,39 @@ bool SocketAccepts(const std::string &Path)
     return accepts;
 }
 
+// Whether Folder holds a plugin whose file name starts with Prefix. Read
+// with the C library: Qt's listing sorts and describes every file.
+bool FolderHasPlugin(const std::string &Folder, const std::string &Prefix)
+{
+    DIR *directory = opendir(Folder.c_str());
+    if (!directory)
+        return false;
+    bool found = false;
+    for (const dirent *entry = readdir(directory); entry && !found; entry = readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        found = name.starts_with(Prefix) && name.ends_with(".so");
+    }
+    closedir(directory);
+    return found;
+}
+
 // Whether a platform plugin whose file name starts with Prefix is where Qt
 // looks for them.
-bool PluginInstalled(const QString &Prefix)
+bool PluginInstalled(const std::string &Prefix)
 {
-    QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms")};
-    for (const QString &folder : qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        folders << folder + QStringLiteral("/platforms");
-    if (const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.isEmpty())
-        folders << own;
-    // Compared by hand: a name filter would compile a regular expression
-    // at every start.
-    for (const QString &folder : folders)
-        for (const QString &file : QDir(folder).entryList(QDir::Files))
-            if (file.startsWith(Prefix) && file.endsWith(QLatin1String(".so")))
-                return true;
-    return false;
+    std::vector<std::string> folders{QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath)).toStdString() +
+                                     "/platforms"};
+    std::string_view rest = std::getenv("QT_PLUGIN_PATH") ? std::getenv("QT_PLUGIN_PATH") : "";
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find(':'), rest.size());
+        if (end > 0)
+            folders.push_back(std::string(rest.substr(0, end)) + "/platforms");
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    if (const std::string own = Environment("QT_QPA_PLATFORM_PLUGIN_PATH"); !own.empty())
+        folders.push_back(own);
+    return std::any_of(folders.begin(), folders.end(),
+                       [&Prefix](const std::string &Folder) { return FolderHasPlugin(Folder, Prefix); });
 }
 
 bool StartsWith(const std::string &Text, const char *Prefix)
@@ -151,13 +171,15 @@ TSession ProbeSession()
     session.WaylandSocket = WaylandSocket(session.WaylandDisplay);
     const bool wantsX11 = session.Forced.empty() || session.Forced.find("xcb") != std::string::npos;
     const bool wantsWayland = session.Forced.empty() || session.Forced.find("wayland") != std::string::npos;
+    // A plugin matters only where its display answers; looking for one
+    // lists a folder.
     if (wantsX11) {
         session.X11Answers = X11Answers(session.X11Display);
-        session.XcbPlugin = PluginInstalled(QStringLiteral("libqxcb"));
+        session.XcbPlugin = session.X11Answers && PluginInstalled("libqxcb");
     }
     if (wantsWayland) {
         session.WaylandAnswers = SocketAccepts(session.WaylandSocket);
-        session.WaylandPlugin = PluginInstalled(QStringLiteral("libqwayland"));
+        session.WaylandPlugin = session.WaylandAnswers && PluginInstalled("libqwayland");
     }
     return session;
 }

@@ -1,11 +1,46 @@
-// The application object: its title, and how failures in handlers are
-// reported without ending the program.
+// The application object: its title, its icon, and how failures in
+// handlers are reported without ending the program.
 
 #include "TestSupport.h"
 #include "vcl/Platform.h"
+#include "vcl/XpmImage.h"
 
+#include <QFile>
 #include <QTest>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The picture Qt's own XPM reader makes of Text.
+QImage QtXpmImage(const QByteArray &Text)
+{
+    std::vector<std::string> strings;
+    for (qsizetype open = Text.indexOf('"'); open >= 0; open = Text.indexOf('"', open + 1)) {
+        const qsizetype close = Text.indexOf('"', open + 1);
+        if (close < 0)
+            break;
+        strings.push_back(Text.mid(open + 1, close - open - 1).toStdString());
+        open = close;
+    }
+    std::vector<const char *> lines;
+    for (const std::string &line : strings)
+        lines.push_back(line.c_str());
+    lines.push_back(nullptr);
+    return QImage(lines.data());
+}
+
+// An XPM file of Lines, each quoted.
+QByteArray Xpm(std::initializer_list<const char *> Lines)
+{
+    QByteArray text("static const char *icon[] = {\n");
+    for (const char *line : Lines)
+        text += '"' + QByteArray(line) + "\",\n";
+    return text + "};\n";
+}
+
+} // namespace
 
 class TestApplication : public QObject
 {
@@ -40,6 +75,35 @@ private slots:
 
     // What each session gets: the platform to start, a note, or the one
     // line that says why no window can open (never Qt's abort).
+    // The icon is read directly where it uses plain colours, and by Qt
+    // otherwise: either way the picture is the one Qt's reader makes.
+    void iconPictureIsTheOneQtReads_data()
+    {
+        QTest::addColumn<QByteArray>("xpm");
+        QFile icon(QStringLiteral(SOURCE_DIR "/icons/cardbox.xpm"));
+        QVERIFY(icon.open(QIODevice::ReadOnly));
+        QTest::newRow("the programs' icon") << icon.readAll();
+        QTest::newRow("opaque") << Xpm({"2 2 2 1", "a c #FF0000", "b c #0000ff", "ab", "ba"});
+        QTest::newRow("transparent") << Xpm({"2 1 2 1", ". c None", "x c #102030", ".x"});
+        QTest::newRow("named colour") << Xpm({"2 1 2 1", ". c white", "x c #102030", ".x"});
+        QTest::newRow("two keys") << Xpm({"1 1 1 1", "x c #102030 s fg", "x"});
+        QTest::newRow("rows missing") << Xpm({"2 3 1 1", "x c #102030", "xx"});
+        QTest::newRow("row too short") << Xpm({"3 1 1 1", "x c #102030", "xx"});
+        QTest::newRow("unknown pixel") << Xpm({"2 1 1 1", "x c #102030", "xy"});
+        QTest::newRow("no size") << Xpm({"", "x"});
+        QTest::newRow("too large") << Xpm({"2147483647 2147483647 1 1", "x c #102030", "x"});
+        QTest::newRow("not XPM") << QByteArray("\x89PNG");
+    }
+
+    void iconPictureIsTheOneQtReads()
+    {
+        QFETCH(QByteArray, xpm);
+        const QImage image = Vcl::XpmImage({xpm.constData(), std::size_t(xpm.size())});
+        const QImage qt = QtXpmImage(xpm);
+        QCOMPARE(image.isNull(), qt.isNull());
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), qt.convertToFormat(QImage::Format_ARGB32));
+    }
+
     void choosesAPlatformThatCanStart_data()
     {
         QTest::addColumn<QString>("forced");

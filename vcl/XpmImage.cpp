@@ -1,0 +1,121 @@
+#include "vcl/XpmImage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Vcl {
+namespace {
+
+// The quoted strings of an XPM file, in order.
+std::vector<std::string_view> QuotedStrings(std::string_view Text)
+{
+    std::vector<std::string_view> strings;
+    for (std::size_t open = Text.find('"'); open != std::string_view::npos; open = Text.find('"', open + 1)) {
+        const std::size_t close = Text.find('"', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        strings.push_back(Text.substr(open + 1, close - open - 1));
+        open = close;
+    }
+    return strings;
+}
+
+std::optional<int> Number(std::string_view &Text)
+{
+    while (!Text.empty() && Text.front() == ' ')
+        Text.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+    if (error != std::errc() || value <= 0)
+        return std::nullopt;
+    Text.remove_prefix(std::size_t(end - Text.data()));
+    return value;
+}
+
+// A colour written as "c #RRGGBB" or "c None", the only forms a drawn icon
+// uses; any other is left to Qt.
+std::optional<QRgb> Colour(std::string_view Spec)
+{
+    if (Spec == "c None" || Spec == "c none")
+        return qRgba(0, 0, 0, 0);
+    unsigned value = 0;
+    if (Spec.size() != 9 || !Spec.starts_with("c #"))
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(Spec.data() + 3, Spec.data() + 9, value, 16);
+    if (error != std::errc() || end != Spec.data() + 9)
+        return std::nullopt;
+    return 0xff000000u | value;
+}
+
+// A pixel's characters as an index into the colour table.
+std::size_t Key(std::string_view Characters)
+{
+    std::size_t key = 0;
+    for (const char c : Characters)
+        key = key << 8 | static_cast<unsigned char>(c);
+    return key;
+}
+
+// The picture for the common XPM an icon maker writes (plain colours), read directly: Qt's reader looks each
+// colour up by name, which costs more than the rest of a window's icon.
+// Null where the file uses anything else.
+QImage ReadDirectly(const std::vector<std::string_view> &Lines)
+{
+    std::string_view header = Lines.front();
+    const auto width = Number(header), height = Number(header), colours = Number(header), perPixel = Number(header);
+    if (!width || !height || !colours || !perPixel || *perPixel > int(sizeof(std::size_t)) ||
+        Lines.size() < 1 + std::size_t(*colours) + std::size_t(*height))
+        return {};
+    const auto cpp = std::size_t(*perPixel);
+    // The colours by their characters' key, sorted to be looked up.
+    std::vector<std::pair<std::size_t, QRgb>> palette;
+    bool transparent = false;
+    for (int i = 1; i <= *colours; ++i) {
+        const std::string_view line = Lines[std::size_t(i)];
+        const auto colour = line.size() > cpp + 1 ? Colour(line.substr(cpp + 1)) : std::nullopt;
+        if (!colour)
+            return {};
+        transparent = transparent || qAlpha(*colour) == 0;
+        palette.emplace_back(Key(line.substr(0, cpp)), *colour);
+    }
+    std::sort(palette.begin(), palette.end());
+    QImage image(*width, *height, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < *height; ++y) {
+        const std::string_view row = Lines[1 + std::size_t(*colours) + std::size_t(y)];
+        if (row.size() < cpp * std::size_t(*width))
+            return {};
+        auto *pixels = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < *width; ++x) {
+            const std::size_t key = Key(row.substr(cpp * std::size_t(x), cpp));
+            const auto found = std::lower_bound(palette.begin(), palette.end(), std::make_pair(key, QRgb(0)));
+            if (found == palette.end() || found->first != key)
+                return {};
+            pixels[x] = found->second;
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+QImage XpmImage(std::string_view Text)
+{
+    const std::vector<std::string_view> lines = QuotedStrings(Text);
+    if (lines.empty())
+        return {};
+    if (QImage image = ReadDirectly(lines); !image.isNull())
+        return image;
+    std::vector<std::string> strings(lines.begin(), lines.end());
+    std::vector<const char *> pointers;
+    for (const std::string &line : strings)
+        pointers.push_back(line.c_str());
+    pointers.push_back(nullptr);
+    return QImage(pointers.data());
+}
+
+} // namespace Vcl
