@@ -6,15 +6,26 @@
 # manager's own time, the same on both sides; and the peak resident size
 # once it is active. Beside the times, the processor time the program
 # itself used until mapped (all its threads, from the scheduler's own
-# count): the work it did, without the waits that make the times noisy on
-# a shared machine. Runs alternate between the two programs of a pair;
-# figures are medians, printed with their ratios.
-# Usage: bench/startup.sh <build dir> [runs]
+# count): the work it did, without the waits.
+#
+# On a shared machine the times of single starts move by more than the
+# difference looked for, and slowly, so the runs come in pairs, one start
+# of each program, in alternating order (ABBA), and every figure is the
+# median of the pairs' ratios, with the range that holds the true median
+# with 95 % confidence. The measured programs run on one processor, the X
+# server, the window manager and this script on the other, so that they
+# do not take turns on the same one. Medians of the times themselves are
+# given beside the ratios.
+# Usage: bench/startup.sh <build dir> [pairs]
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 BUILD=$(cd "$1" && pwd)
-RUNS=${2:-31}
+PAIRS=${2:-201}
 XSHOT=$BUILD/tests/e2e/xshot
+# The last processor for the programs, the others for everything else.
+PROGRAM_CPU=$(($(nproc) - 1))
+OTHER_CPUS=0-$((PROGRAM_CPU > 0 ? PROGRAM_CPU - 1 : 0))
 
+taskset -pc "$OTHER_CPUS" $$ >/dev/null
 start_x
 # Every change of the active window, and every window mapped on the root
 # (openbox maps a frame around each client), as it happens.
@@ -30,54 +41,80 @@ cpu_time() {
     cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{sum += $1} END {print sum + 0}'
 }
 
+# Microseconds since the epoch, without starting a process.
+now() {
+    local t=${EPOCHREALTIME/[.,]/}
+    echo "$t"
+}
+
 # Prints "<microseconds to mapped> <microseconds to active> <peak resident
 # KiB> <processor microseconds to mapped>" for one start.
 measure() {
     local line start mapped active pid peak cpu
     # What earlier runs left.
-    while read -r -t 0.2 line <&"$ACTIVE"; do :; done
-    while read -r -t 0.2 line <&"$MAPS"; do :; done
-    start=$(date +%s%N)
-    "$1" >/dev/null 2>&1 &
+    while read -r -t 0.1 line <&"$ACTIVE"; do :; done
+    while read -r -t 0.1 line <&"$MAPS"; do :; done
+    start=$(now)
+    taskset -c "$PROGRAM_CPU" "$1" >/dev/null 2>&1 &
     pid=$!
     while read -r -t 20 line <&"$MAPS"; do
         case $line in MapNotify*) break ;; esac
     done
-    mapped=$(date +%s%N)
+    mapped=$(now)
     cpu=$(cpu_time "$pid")
     while read -r -t 20 line <&"$ACTIVE"; do
         case $line in *'# 0x0'* | *'not found'*) ;; *) break ;; esac
     done
-    active=$(date +%s%N)
+    active=$(now)
     sleep 0.3
     peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    echo "$(((mapped - start) / 1000)) $(((active - start) / 1000)) $peak $((cpu / 1000))"
+    echo "$((mapped - start)) $((active - start)) $peak $((cpu / 1000))"
 }
 
-median() {
-    sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+# Reads "<ours> <floor>" lines and prints "<median of ours> <median of the
+# floor> <median ratio> <lower bound> <upper bound>": the bounds are the
+# order statistics that hold the median of the ratios with 95 % confidence.
+pair_figures() {
+    awk '{o[NR] = $1; f[NR] = $2; r[NR] = $1 / $2}
+    function median(a, n,   i, j, t) {
+        for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j > 0 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+        return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    END {
+        n = NR
+        mo = median(o, n); mf = median(f, n); mr = median(r, n)
+        k = int(n / 2 - 0.98 * sqrt(n)); if (k < 1) k = 1
+        printf "%s %s %.3f %.3f %.3f\n", mo, mf, mr, r[k], r[n + 1 - k]
+    }'
 }
 
-printf '| program | to mapped (ms) | floor (ms) | ratio | to active (ms) | floor (ms) | ratio | processor to mapped (ms) | floor (ms) | ratio | peak memory (MiB) | floor (MiB) | ratio |\n'
-printf '|---|---|---|---|---|---|---|---|---|---|---|---|---|\n'
+printf '| program | pairs | to mapped, ms (floor) | ratio [95 %% range] | to active, ms (floor) | ratio [95 %% range] '
+printf '| processor to mapped, ms (floor) | ratio [95 %% range] | peak memory, MiB (floor) | ratio |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|\n'
 for program in cardbox cardwatch; do
     ours="$BUILD/$program/$program"
     floor="$BUILD/bench/bare_$program"
     measure "$ours" >/dev/null # warm the caches for both
     measure "$floor" >/dev/null
-    : >"$E2E_WORK/ours" && : >"$E2E_WORK/floor"
-    for ((i = 0; i < RUNS; i++)); do
-        measure "$ours" >>"$E2E_WORK/ours"
-        measure "$floor" >>"$E2E_WORK/floor"
+    : >"$E2E_WORK/pairs"
+    for ((i = 0; i < PAIRS; i++)); do
+        if ((i % 2 == 0)); then
+            a=$(measure "$ours") && b=$(measure "$floor")
+        else
+            b=$(measure "$floor") && a=$(measure "$ours")
+        fi
+        echo "$a $b" >>"$E2E_WORK/pairs"
     done
-    for column in 1 2 3 4; do
-        ours_median[column]=$(cut -d' ' -f"$column" "$E2E_WORK/ours" | median)
-        floor_median[column]=$(cut -d' ' -f"$column" "$E2E_WORK/floor" | median)
+    row="| $program | $PAIRS"
+    for column in 1 2 4 3; do
+        read -r om fm ratio low high < <(awk -v c="$column" '{print $c, $(c + 4)}' "$E2E_WORK/pairs" | pair_figures)
+        scale=1000
+        ((column == 3)) && scale=1024
+        row+=$(awk -v om="$om" -v fm="$fm" -v s="$scale" -v r="$ratio" -v l="$low" -v h="$high" -v c="$column" 'BEGIN {
+            printf " | %.1f (%.1f) | %.2f", om / s, fm / s, r
+            if (c != 3) printf " [%.2f, %.2f]", l, h }')
     done
-    awk -v p="$program" -v om="${ours_median[1]}" -v fm="${floor_median[1]}" -v oa="${ours_median[2]}" -v fa="${floor_median[2]}" \
-        -v op="${ours_median[3]}" -v fp="${floor_median[3]}" -v oc="${ours_median[4]}" -v fc="${floor_median[4]}" 'BEGIN {
-        printf "| %s | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f | %.1f | %.1f | %.2f |\n", p, om / 1000, fm / 1000,
-            om / fm, oa / 1000, fa / 1000, oa / fa, oc / 1000, fc / 1000, oc / fc, op / 1024, fp / 1024, op / fp }'
+    echo "$row |"
 done
