@@ -50,7 +50,7 @@ std::optional<QRgb> Colour(std::string_view Spec)
     return 0xff000000u | value;
 }
 
-// A pixel's characters as an index into the colour table.
+// A pixel's characters as one number, to look its colour up by.
 std::size_t Key(std::string_view Characters)
 {
     std::size_t key = 0;
@@ -59,9 +59,9 @@ std::size_t Key(std::string_view Characters)
     return key;
 }
 
-// The picture for the common XPM an icon maker writes (plain colours), read directly: Qt's reader looks each
-// colour up by name, which costs more than the rest of a window's icon.
-// Null where the file uses anything else.
+// The picture of the common XPM an icon maker writes, with plain colours,
+// read directly: Qt's reader looks each colour up by name, which costs more
+// than the rest of a window's icon. Null where the file has anything else.
 QImage ReadDirectly(const std::vector<std::string_view> &Lines)
 {
     std::string_view header = Lines.front();
@@ -82,6 +82,9 @@ QImage ReadDirectly(const std::vector<std::string_view> &Lines)
         palette.emplace_back(Key(line.substr(0, cpp)), *colour);
     }
     std::sort(palette.begin(), palette.end());
+    const auto sameKey = [](const auto &A, const auto &B) { return A.first == B.first; };
+    if (std::adjacent_find(palette.begin(), palette.end(), sameKey) != palette.end())
+        return {};
     QImage image(*width, *height, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         return {};

@@ -87,6 +87,7 @@ private slots:
         QTest::newRow("transparent") << Xpm({"2 1 2 1", ". c None", "x c #102030", ".x"});
         QTest::newRow("named colour") << Xpm({"2 1 2 1", ". c white", "x c #102030", ".x"});
         QTest::newRow("two keys") << Xpm({"1 1 1 1", "x c #102030 s fg", "x"});
+        QTest::newRow("colour given twice") << Xpm({"1 1 2 1", "x c #102030", "x c #405060", "x"});
         QTest::newRow("rows missing") << Xpm({"2 3 1 1", "x c #102030", "xx"});
         QTest::newRow("row too short") << Xpm({"3 1 1 1", "x c #102030", "xx"});
         QTest::newRow("unknown pixel") << Xpm({"2 1 1 1", "x c #102030", "xy"});
