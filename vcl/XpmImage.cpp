@@ -35,6 +35,21 @@ std::optional<int> Number(std::string_view &Text)
     return value;
 }
 
+// The first string: the picture's size, its number of colours and the
+// characters a pixel takes.
+struct THeader
+{
+    int Width, Height, Colours, PerPixel;
+};
+
+std::optional<THeader> ReadHeader(std::string_view Text)
+{
+    const auto width = Number(Text), height = Number(Text), colours = Number(Text), perPixel = Number(Text);
+    if (!width || !height || !colours || !perPixel)
+        return std::nullopt;
+    return THeader{*width, *height, *colours, *perPixel};
+}
+
 // A colour written as "c #RRGGBB" or "c None", the only forms a drawn icon
 // uses; any other is left to Qt.
 std::optional<QRgb> Colour(std::string_view Spec)
@@ -62,18 +77,15 @@ std::size_t Key(std::string_view Characters)
 // The picture of the common XPM an icon maker writes, with plain colours,
 // read directly: Qt's reader looks each colour up by name, which costs more
 // than the rest of a window's icon. Null where the file has anything else.
-QImage ReadDirectly(const std::vector<std::string_view> &Lines)
+QImage ReadDirectly(const THeader &Header, const std::vector<std::string_view> &Lines)
 {
-    std::string_view header = Lines.front();
-    const auto width = Number(header), height = Number(header), colours = Number(header), perPixel = Number(header);
-    if (!width || !height || !colours || !perPixel || *perPixel > int(sizeof(std::size_t)) ||
-        Lines.size() < 1 + std::size_t(*colours) + std::size_t(*height))
+    if (Header.PerPixel > int(sizeof(std::size_t)))
         return {};
-    const auto cpp = std::size_t(*perPixel);
+    const auto cpp = std::size_t(Header.PerPixel);
     // The colours by their characters' key, sorted to be looked up.
     std::vector<std::pair<std::size_t, QRgb>> palette;
     bool transparent = false;
-    for (int i = 1; i <= *colours; ++i) {
+    for (int i = 1; i <= Header.Colours; ++i) {
         const std::string_view line = Lines[std::size_t(i)];
         const auto colour = line.size() > cpp + 1 ? Colour(line.substr(cpp + 1)) : std::nullopt;
         if (!colour)
@@ -85,15 +97,15 @@ QImage ReadDirectly(const std::vector<std::string_view> &Lines)
     const auto sameKey = [](const auto &A, const auto &B) { return A.first == B.first; };
     if (std::adjacent_find(palette.begin(), palette.end(), sameKey) != palette.end())
         return {};
-    QImage image(*width, *height, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage image(Header.Width, Header.Height, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    for (int y = 0; y < *height; ++y) {
-        const std::string_view row = Lines[1 + std::size_t(*colours) + std::size_t(y)];
-        if (row.size() < cpp * std::size_t(*width))
+    for (int y = 0; y < Header.Height; ++y) {
+        const std::string_view row = Lines[1 + std::size_t(Header.Colours) + std::size_t(y)];
+        if (row.size() < cpp * std::size_t(Header.Width))
             return {};
         auto *pixels = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < *width; ++x) {
+        for (int x = 0; x < Header.Width; ++x) {
             const std::size_t key = Key(row.substr(cpp * std::size_t(x), cpp));
             const auto found = std::lower_bound(palette.begin(), palette.end(), std::make_pair(key, QRgb(0)));
             if (found == palette.end() || found->first != key)
@@ -109,9 +121,12 @@ QImage ReadDirectly(const std::vector<std::string_view> &Lines)
 QImage XpmImage(std::string_view Text)
 {
     const std::vector<std::string_view> lines = QuotedStrings(Text);
-    if (lines.empty())
+    const std::optional<THeader> header = lines.empty() ? std::nullopt : ReadHeader(lines.front());
+    // Qt's reader takes the strings the header announces without counting
+    // them, and would read past the last.
+    if (!header || lines.size() < 1 + std::size_t(header->Colours) + std::size_t(header->Height))
         return {};
-    if (QImage image = ReadDirectly(lines); !image.isNull())
+    if (QImage image = ReadDirectly(*header, lines); !image.isNull())
         return image;
     std::vector<std::string> strings(lines.begin(), lines.end());
     std::vector<const char *> pointers;

@@ -76,32 +76,43 @@ private slots:
     // What each session gets: the platform to start, a note, or the one
     // line that says why no window can open (never Qt's abort).
     // The icon is read directly where it uses plain colours, and by Qt
-    // otherwise: either way the picture is the one Qt's reader makes.
+    // otherwise: either way the picture is the one Qt's reader makes. A
+    // file with fewer strings than it announces has none (Qt's reader would
+    // read past its end).
     void iconPictureIsTheOneQtReads_data()
     {
         QTest::addColumn<QByteArray>("xpm");
+        QTest::addColumn<bool>("cut");
         QFile icon(QStringLiteral(SOURCE_DIR "/icons/cardbox.xpm"));
         QVERIFY(icon.open(QIODevice::ReadOnly));
-        QTest::newRow("the programs' icon") << icon.readAll();
-        QTest::newRow("opaque") << Xpm({"2 2 2 1", "a c #FF0000", "b c #0000ff", "ab", "ba"});
-        QTest::newRow("transparent") << Xpm({"2 1 2 1", ". c None", "x c #102030", ".x"});
-        QTest::newRow("named colour") << Xpm({"2 1 2 1", ". c white", "x c #102030", ".x"});
-        QTest::newRow("two keys") << Xpm({"1 1 1 1", "x c #102030 s fg", "x"});
-        QTest::newRow("colour given twice") << Xpm({"1 1 2 1", "x c #102030", "x c #405060", "x"});
-        QTest::newRow("rows missing") << Xpm({"2 3 1 1", "x c #102030", "xx"});
-        QTest::newRow("row too short") << Xpm({"3 1 1 1", "x c #102030", "xx"});
-        QTest::newRow("unknown pixel") << Xpm({"2 1 1 1", "x c #102030", "xy"});
-        QTest::newRow("no size") << Xpm({"", "x"});
-        QTest::newRow("too large") << Xpm({"2147483647 2147483647 1 1", "x c #102030", "x"});
-        QTest::newRow("not XPM") << QByteArray("\x89PNG");
+        // clang-format off
+        QTest::newRow("the programs' icon") << icon.readAll() << false;
+        QTest::newRow("opaque") << Xpm({"2 2 2 1", "a c #FF0000", "b c #0000ff", "ab", "ba"}) << false;
+        QTest::newRow("transparent") << Xpm({"2 1 2 1", ". c None", "x c #102030", ".x"}) << false;
+        QTest::newRow("named colour") << Xpm({"2 1 2 1", ". c white", "x c #102030", ".x"}) << false;
+        QTest::newRow("two keys") << Xpm({"1 1 1 1", "x c #102030 s fg", "x"}) << false;
+        QTest::newRow("colour given twice") << Xpm({"1 1 2 1", "x c #102030", "x c #405060", "x"}) << false;
+        QTest::newRow("row too short") << Xpm({"3 1 1 1", "x c #102030", "xx"}) << false;
+        QTest::newRow("unknown pixel") << Xpm({"2 1 1 1", "x c #102030", "xy"}) << false;
+        QTest::newRow("too large") << Xpm({"2147483647 2147483647 1 1", "x c #102030", "x"}) << true;
+        QTest::newRow("rows missing") << Xpm({"2 3 1 1", "x c #102030", "xx"}) << true;
+        QTest::newRow("colours missing") << Xpm({"1 1 3 1", "x c #102030", "x"}) << true;
+        QTest::newRow("no size") << Xpm({"", "x"}) << true;
+        QTest::newRow("not XPM") << QByteArray("\x89PNG") << true;
+        // clang-format on
     }
 
     void iconPictureIsTheOneQtReads()
     {
         QFETCH(QByteArray, xpm);
+        QFETCH(bool, cut);
         const QImage image = Vcl::XpmImage({xpm.constData(), std::size_t(xpm.size())});
+        if (cut) {
+            QVERIFY(image.isNull());
+            return;
+        }
         const QImage qt = QtXpmImage(xpm);
-        QCOMPARE(image.isNull(), qt.isNull());
+        QVERIFY(!qt.isNull());
         QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), qt.convertToFormat(QImage::Format_ARGB32));
     }
 
