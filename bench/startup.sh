@@ -41,12 +41,6 @@ cpu_time() {
     cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{sum += $1} END {print sum + 0}'
 }
 
-# Microseconds since the epoch, without starting a process.
-now() {
-    local t=${EPOCHREALTIME/[.,]/}
-    echo "$t"
-}
-
 # Prints "<microseconds to mapped> <microseconds to active> <peak resident
 # KiB> <processor microseconds to mapped>" for one start.
 measure() {
@@ -54,18 +48,19 @@ measure() {
     # What earlier runs left.
     while read -r -t 0.1 line <&"$ACTIVE"; do :; done
     while read -r -t 0.1 line <&"$MAPS"; do :; done
-    start=$(now)
+    # Microseconds since the epoch, read without starting a process.
+    start=${EPOCHREALTIME/[.,]/}
     taskset -c "$PROGRAM_CPU" "$1" >/dev/null 2>&1 &
     pid=$!
     while read -r -t 20 line <&"$MAPS"; do
         case $line in MapNotify*) break ;; esac
     done
-    mapped=$(now)
+    mapped=${EPOCHREALTIME/[.,]/}
     cpu=$(cpu_time "$pid")
     while read -r -t 20 line <&"$ACTIVE"; do
         case $line in *'# 0x0'* | *'not found'*) ;; *) break ;; esac
     done
-    active=$(now)
+    active=${EPOCHREALTIME/[.,]/}
     sleep 0.3
     peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
     kill "$pid"

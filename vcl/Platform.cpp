@@ -84,7 +84,8 @@ bool PluginInstalled(const std::string &Prefix)
 {
     std::vector<std::string> folders{QFile::encodeName(QLibraryInfo::path(QLibraryInfo::PluginsPath)).toStdString() +
                                      "/platforms"};
-    std::string_view rest = std::getenv("QT_PLUGIN_PATH") ? std::getenv("QT_PLUGIN_PATH") : "";
+    const std::string pluginPath = Environment("QT_PLUGIN_PATH");
+    std::string_view rest = pluginPath;
     while (!rest.empty()) {
         const std::size_t end = std::min(rest.find(':'), rest.size());
         if (end > 0)

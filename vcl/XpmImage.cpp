@@ -52,15 +52,15 @@ std::optional<THeader> ReadHeader(std::string_view Text)
 
 // A colour written as "c #RRGGBB" or "c None", the only forms a drawn icon
 // uses; any other is left to Qt.
-std::optional<QRgb> Colour(std::string_view Spec)
+std::optional<QRgb> Colour(std::string_view Written)
 {
-    if (Spec == "c None" || Spec == "c none")
+    if (Written == "c None" || Written == "c none")
         return qRgba(0, 0, 0, 0);
     unsigned value = 0;
-    if (Spec.size() != 9 || !Spec.starts_with("c #"))
+    if (Written.size() != 9 || !Written.starts_with("c #"))
         return std::nullopt;
-    const auto [end, error] = std::from_chars(Spec.data() + 3, Spec.data() + 9, value, 16);
-    if (error != std::errc() || end != Spec.data() + 9)
+    const auto [end, error] = std::from_chars(Written.data() + 3, Written.data() + 9, value, 16);
+    if (error != std::errc() || end != Written.data() + 9)
         return std::nullopt;
     return 0xff000000u | value;
 }

@@ -8,33 +8,13 @@
 #include <QFile>
 #include <QTest>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
 namespace {
-
-// The picture Qt's own XPM reader makes of Text.
-QImage QtXpmImage(const QByteArray &Text)
-{
-    std::vector<std::string> strings;
-    for (qsizetype open = Text.indexOf('"'); open >= 0; open = Text.indexOf('"', open + 1)) {
-        const qsizetype close = Text.indexOf('"', open + 1);
-        if (close < 0)
-            break;
-        strings.push_back(Text.mid(open + 1, close - open - 1).toStdString());
-        open = close;
-    }
-    std::vector<const char *> lines;
-    for (const std::string &line : strings)
-        lines.push_back(line.c_str());
-    lines.push_back(nullptr);
-    return QImage(lines.data());
-}
 
 // An XPM file of Lines, each quoted.
 QByteArray Xpm(std::initializer_list<const char *> Lines)
 {
-    QByteArray text("static const char *icon[] = {\n");
+    QByteArray text("/* XPM */\nstatic const char *icon[] = {\n");
     for (const char *line : Lines)
         text += '"' + QByteArray(line) + "\",\n";
     return text + "};\n";
@@ -73,8 +53,6 @@ private slots:
         QCOMPARE(QString::fromStdString(TApplication::TitleFromProgramName(name.constData()).Bytes()), title);
     }
 
-    // What each session gets: the platform to start, a note, or the one
-    // line that says why no window can open (never Qt's abort).
     // The icon is read directly where it uses plain colours, and by Qt
     // otherwise: either way the picture is the one Qt's reader makes. A
     // file with fewer strings than it announces has none (Qt's reader would
@@ -111,11 +89,13 @@ private slots:
             QVERIFY(image.isNull());
             return;
         }
-        const QImage qt = QtXpmImage(xpm);
+        const QImage qt = QImage::fromData(xpm, "XPM");
         QVERIFY(!qt.isNull());
         QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), qt.convertToFormat(QImage::Format_ARGB32));
     }
 
+    // What each session gets: the platform to start, a note, or the one
+    // line that says why no window can open (never Qt's abort).
     void choosesAPlatformThatCanStart_data()
     {
         QTest::addColumn<QString>("forced");
