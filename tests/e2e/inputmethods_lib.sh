@@ -117,7 +117,9 @@ start_inputmethod_session() {
 check_pinyin_entry() {
     xdotool type --delay 50 zhongwen
     xdotool key space
-    sleep 0.5
+    # The daemon commits 中文 on its own time: half a second was too little
+    # with other tests running beside it (the message showed "UID: " alone).
+    sleep 2
     xdotool key Return
     wait_for_active cardbox
     assert_eq "message of a pinyin entry $1" "$(box_text cardbox $'UID: 中文\r')" "$(copy_active)"
