@@ -16,7 +16,11 @@
 # server, the window manager and this script on the other, so that they
 # do not take turns on the same one. Medians of the times themselves are
 # given beside the ratios.
-# Usage: bench/startup.sh <build dir> [pairs]
+#
+# The programs remember the frame the window manager drew around their
+# window, and a start after the first maps the window at its final size at
+# once; FORGET_FRAMES=1 measures first starts instead.
+# Usage: [FORGET_FRAMES=1] bench/startup.sh <build dir> [pairs]
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 BUILD=$(cd "$1" && pwd)
 PAIRS=${2:-201}
@@ -48,6 +52,9 @@ measure() {
     # What earlier runs left.
     while read -r -t 0.1 line <&"$ACTIVE"; do :; done
     while read -r -t 0.1 line <&"$MAPS"; do :; done
+    # FORGET_FRAMES=1: every start is a first start, with no window frame
+    # remembered from the one before.
+    [ -z "${FORGET_FRAMES:-}" ] || rm -rf "$XDG_CACHE_HOME"
     # Microseconds since the epoch, read without starting a process.
     start=${EPOCHREALTIME/[.,]/}
     taskset -c "$PROGRAM_CPU" "$1" >/dev/null 2>&1 &

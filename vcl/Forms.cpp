@@ -3,6 +3,7 @@
 #include "vcl/AutoScroll.h"
 #include "vcl/Dialogs.h"
 #include "vcl/FormReader.h"
+#include "vcl/FrameMemory.h"
 #include "vcl/InputMethodWatch.h"
 #include "vcl/InputMethods.h"
 #include "vcl/Placement.h"
@@ -138,6 +139,31 @@ QSize ClassicFrame(TFormBorderStyle Style)
         break;
     }
     return {6, 25};
+}
+
+std::string FrameKeyOf(TFormBorderStyle Style)
+{
+    return Vcl::FrameKey(int(Style), Vcl::ScreenPixelsPerInch());
+}
+
+// The frame around a form's window, or, until the window manager has
+// framed it, the one it drew on the last start.
+QMargins FrameOf(const QWidget *Widget, TFormBorderStyle Style)
+{
+    const QWindow *window = Widget->windowHandle();
+    if (window && !window->frameMargins().isNull())
+        return window->frameMargins();
+    if (Style == bsNone)
+        return {};
+    return Vcl::ProgramFrameMemory().Find(FrameKeyOf(Style)).value_or(QMargins());
+}
+
+void RememberFrame(TFormBorderStyle Style, const QMargins &Frame)
+{
+    const std::string failure = Vcl::ProgramFrameMemory().Remember(FrameKeyOf(Style), Frame);
+    if (!failure.empty())
+        std::fprintf(stderr, "%s: the window frame is not remembered for the next start: %s\n",
+                     Application->Title().c_str(), failure.c_str());
 }
 
 AnsiString MessageOf(const std::exception_ptr &Failure)
@@ -375,6 +401,9 @@ void TForm::FrameChanged()
     if (window->frameMargins().isNull())
         return;
     FFramed = true;
+    // A maximized or minimized window's frame is not the one it opens with.
+    if (FWindowState == wsNormal)
+        RememberFrame(FBorderStyle, window->frameMargins());
     ApplyBounds();
 }
 
@@ -383,7 +412,6 @@ void TForm::ApplyBounds()
     QWidget *widget = Widget();
     if (!widget)
         return;
-    const QWindow *window = widget->windowHandle();
     const QScreen *screen = QGuiApplication::primaryScreen();
     const TPoint extent = ControlsExtent();
     Vcl::TPlacementRequest request;
@@ -392,7 +420,7 @@ void TForm::ApplyBounds()
     request.Numerator = FTextHeight;
     request.Denominator = FDesignTextHeight;
     request.Extent = QSize(extent.X, extent.Y);
-    request.Frame = window ? window->frameMargins() : QMargins();
+    request.Frame = FrameOf(widget, FBorderStyle);
     request.Available = screen ? screen->availableGeometry() : QRect();
     const Vcl::TPlacement placement = Vcl::PlaceForm(request);
     if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin)

@@ -10,6 +10,8 @@ E2E_ARTIFACTS=${E2E_ARTIFACTS:-$PWD/e2e-artifacts}
 E2E_PIDS=()
 export XDG_RUNTIME_DIR="$E2E_WORK/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+# What the programs remember between starts stays with the test.
+export XDG_CACHE_HOME="$E2E_WORK/cache"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 # The main windows' titles, as their forms give them.

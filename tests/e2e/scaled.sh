@@ -109,3 +109,58 @@ IFS=, read -r _ _ top bottom <<<"$extents"
 [ "$top" -ge 37 ] && [ $((387 - top - bottom)) -lt 353 ] || fail "a frame of $extents would not cut the list off"
 check_window cardbox "$CARDBOX_TITLE" "96 (frame $extents)"
 assert_eq "cardbox's client height under a tall title bar" 360 "$(client_geometry "$window" | cut -d' ' -f4)"
+
+stop_programs "$LAST_PID"
+
+# The frame is known only once the window is mapped, so on a first start the
+# window appears with its designed outer size as its client size and is
+# resized a moment later. The programs remember the frame, and the next
+# start maps the window at its final size at once. (The start above
+# remembered the plain theme's frame, from the runs before it, and had to
+# learn the tall one.)
+# Starts Program (window title Title) with openbox's root-window events
+# watched and, once Program's window is active, sets RESIZES to how many
+# times a window changed size after it was mapped.
+resizes_after_mapping() {
+    local events="$E2E_WORK/events.$RANDOM" spy marker seen
+    xev -root -event substructure >"$events" &
+    spy=$!
+    E2E_PIDS+=("$spy")
+    # A window of its own shows that xev is listening.
+    xmessage -title e2e-marker marker >>"$E2E_WORK/probe.log" 2>&1 &
+    marker=$!
+    wait_until 10 grep -q MapNotify "$events" || fail "xev sees no window mapped"
+    # The marker may be gone already (it says why in probe.log).
+    kill "$marker" 2>/dev/null || true
+    wait "$marker" 2>/dev/null || true
+    # Only what follows the marker's last event counts.
+    sleep 0.2
+    seen=$(wc -l <"$events")
+    start_program "$1"
+    find_window "^${2%% (*} " >/dev/null
+    wait_for_active "$2"
+    # Anything that follows activation comes at once.
+    sleep 0.5
+    stop_programs "$spy"
+    RESIZES=$(awk '/^[A-Za-z]+ event,/ {type = $1; next}
+        match($0, /window 0x[0-9a-f]+/) {
+            id = substr($0, RSTART + 7, RLENGTH - 7)
+            if (type == "MapNotify") mapped[id] = 1
+            if ((type == "ConfigureNotify" || type == "CreateNotify") && match($0, /width [0-9]+, height [0-9]+/)) {
+                size = substr($0, RSTART, RLENGTH)
+                if (mapped[id] && size != last[id]) resized++
+                last[id] = size
+            }
+            type = ""
+        }
+        END {print resized + 0}' < <(tail -n +"$((seen + 1))" "$events"))
+}
+
+rm -rf "$XDG_CACHE_HOME"
+resizes_after_mapping "$CARDBOX" "$CARDBOX_TITLE"
+[ "$RESIZES" -gt 0 ] || fail "cardbox's first start was not resized once framed; this test cannot see a resize"
+assert_eq "cardbox's client height under a tall title bar, first start" 360 "$(client_geometry "$(find_window '^RFID Keyboard Input Demo1 ')" | cut -d' ' -f4)"
+stop_programs "$LAST_PID"
+resizes_after_mapping "$CARDBOX" "$CARDBOX_TITLE"
+assert_eq "resizes of cardbox's window, its frame remembered" 0 "$RESIZES"
+assert_eq "cardbox's client height under a tall title bar, remembered" 360 "$(client_geometry "$(find_window '^RFID Keyboard Input Demo1 ')" | cut -d' ' -f4)"

@@ -4,17 +4,28 @@
 
 #include "TestSupport.h"
 
+#include "vcl/FrameMemory.h"
 #include "vcl/Placement.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
 namespace {
+
+const std::string OwnKey = "xcb/-/96dpi/border2";
+
+void WriteFile(const QString &FileName, const QByteArray &Text)
+{
+    QFile file(FileName);
+    QVERIFY2(file.open(QIODevice::WriteOnly) && file.write(Text) == Text.size(), qPrintable(file.errorString()));
+}
 
 const char *const Description = R"(object Form1: TTestForm
   Left = 40
@@ -286,6 +297,90 @@ private slots:
         f.Form->SetPosition(poDesigned);
         ShowAndActivate(*f.Form);
         QCOMPARE(f.Form->Widget()->frameGeometry(), QRect(40, 30, 400, 300));
+    }
+
+    // A frame remembered from the last start is one line, "key left top
+    // right bottom"; a line that is anything else holds no frame.
+    void findsTheRememberedFrame_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QMargins>("frame");
+        const QByteArray other = "# frames\nxcb/KDE/96dpi/border2 4 30 4 4\n";
+        QTest::newRow("its own line") << other + "xcb/-/96dpi/border2 1 20 1 5\n" << true << QMargins(1, 20, 1, 5);
+        QTest::newRow("the last line, with no end")
+            << other + "xcb/-/96dpi/border2 1 20 1 5" << true << QMargins(1, 20, 1, 5);
+        QTest::newRow("the first of two") << QByteArray("xcb/-/96dpi/border2 0 0 0 0\nxcb/-/96dpi/border2 1 20 1 5\n")
+                                          << true << QMargins(0, 0, 0, 0);
+        QTest::newRow("no file") << QByteArray() << false << QMargins();
+        QTest::newRow("only other keys") << other << false << QMargins();
+        QTest::newRow("a key that only begins like it")
+            << QByteArray("xcb/-/96dpi/border21 1 20 1 5\n") << false << QMargins();
+        QTest::newRow("a margin missing") << QByteArray("xcb/-/96dpi/border2 1 20 1\n") << false << QMargins();
+        QTest::newRow("a field too many") << QByteArray("xcb/-/96dpi/border2 1 20 1 5 5\n") << false << QMargins();
+        QTest::newRow("not a number") << QByteArray("xcb/-/96dpi/border2 1 20 1 5px\n") << false << QMargins();
+        QTest::newRow("negative") << QByteArray("xcb/-/96dpi/border2 -1 20 1 5\n") << false << QMargins();
+        QTest::newRow("wider than any frame") << QByteArray("xcb/-/96dpi/border2 1 20 1 5000\n") << false << QMargins();
+        QTest::newRow("beyond int") << QByteArray("xcb/-/96dpi/border2 1 99999999999999999999 1 5\n") << false
+                                    << QMargins();
+        QTest::newRow("a carriage return") << QByteArray("xcb/-/96dpi/border2 1 20 1 5\r\n") << false << QMargins();
+        QTest::newRow("too large to be ours") << QByteArray(64 * 1024, '#') + "\nxcb/-/96dpi/border2 1 20 1 5\n"
+                                              << false << QMargins();
+    }
+
+    void findsTheRememberedFrame()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, found);
+        QFETCH(QMargins, frame);
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath(QStringLiteral("window-frames"));
+        if (!file.isNull())
+            WriteFile(fileName, file);
+        const std::optional<QMargins> remembered = Vcl::TFrameMemory(fileName).Find(OwnKey);
+        QCOMPARE(remembered.has_value(), found);
+        QCOMPARE(remembered.value_or(QMargins()), frame);
+    }
+
+    void remembersAFrameForTheNextStart()
+    {
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath(QStringLiteral("cardbox/window-frames"));
+        const std::string kde = "xcb/KDE/96dpi/border2";
+        QCOMPARE(Vcl::TFrameMemory(fileName).Remember(kde, QMargins(4, 30, 4, 4)), std::string());
+        {
+            Vcl::TFrameMemory memory(fileName);
+            QCOMPARE(memory.Remember(OwnKey, QMargins(1, 20, 1, 5)), std::string());
+            // A theme with a taller title bar since.
+            QCOMPARE(memory.Remember(OwnKey, QMargins(1, 37, 1, 5)), std::string());
+        }
+        Vcl::TFrameMemory nextStart(fileName);
+        QCOMPARE(nextStart.Find(OwnKey), std::optional(QMargins(1, 37, 1, 5)));
+        QCOMPARE(nextStart.Find(kde), std::optional(QMargins(4, 30, 4, 4)));
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("xcb/KDE/96dpi/border2 4 30 4 4\nxcb/-/96dpi/border2 1 37 1 5\n"));
+    }
+
+    void saysWhyAFrameCannotBeRemembered()
+    {
+        QTemporaryDir folder;
+        const QString notAFolder = folder.filePath(QStringLiteral("cardbox"));
+        WriteFile(notAFolder, "a file where the folder should be");
+        const std::string failure =
+            Vcl::TFrameMemory(notAFolder + QStringLiteral("/window-frames")).Remember(OwnKey, QMargins(1, 20, 1, 5));
+        QCOMPARE(failure, "cannot create the folder " + notAFolder.toStdString());
+    }
+
+    // What the desktop calls itself becomes one word of the key, so that it
+    // cannot start a line of its own in the file.
+    void keysAFrameByPlatformDesktopResolutionAndBorder()
+    {
+        const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", "GNOME Classic\nxcb/-/96dpi/border2 0 0 0 0");
+        const std::string key = Vcl::FrameKey(bsSingle, 144);
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+        QCOMPARE(key, std::string("offscreen/GNOME_Classic_xcb/-/96dpi/border2_0_0_0_0/144dpi/border1"));
     }
 };
 
