@@ -86,17 +86,20 @@ public:
 
     // The group's default method is only visible through an active context,
     // so an inactive one (this program's own) is activated for a moment.
-    void Remember() override
+    bool Remember() override
     {
         FStartup = Current();
+        if (FStartup.isEmpty())
+            return false;
         FStartupActive = State() == Active;
         if (FStartupActive) {
             FDefault = FStartup;
-            return;
+            return true;
         }
         Controller(QStringLiteral("Activate"));
         FDefault = Current();
         Controller(QStringLiteral("Deactivate"));
+        return !FDefault.isEmpty();
     }
 
     QString Startup() const override { return FStartup; }
@@ -175,7 +178,11 @@ public:
         return engines;
     }
 
-    void Remember() override { FStartup = Current(); }
+    bool Remember() override
+    {
+        FStartup = Current();
+        return !FStartup.isEmpty();
+    }
 
     QString Startup() const override { return FStartup; }
 
@@ -331,14 +338,14 @@ void TInputMethodSwitch::WhenSettled(const std::function<bool()> &StillFocused, 
 void TInputMethodSwitch::Switch(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft)
 {
     if (!FStarted) {
-        // What was current at start is only known once the framework has an
-        // input context in focus: a new program's may not exist yet.
-        if (FFramework->Current().isEmpty() && FFramework->PerInputContext()) {
+        // What was current at start is only known once the framework
+        // answers and has an input context in focus: a new program's may
+        // not exist yet, and a busy daemon may answer too late.
+        if (!FFramework->Remember()) {
             if (TriesLeft > 1)
                 WhenSettled(StillFocused, [=, this] { Switch(Name, StillFocused, TriesLeft - 1); });
             return;
         }
-        FFramework->Remember();
         FStarted = true;
     }
     const QList<TInputMethod> available = FFramework->Available();
@@ -353,8 +360,6 @@ void TInputMethodSwitch::Switch(const QString &Name, const std::function<bool()>
         target = method.Id;
         break;
     }
-    if (target.isEmpty())
-        return; // no match, and nothing was current at start to stay so
     FSwitched = true;
     Apply(target, StillFocused, FFramework->PerInputContext() ? SwitchTries : 1);
 }

@@ -27,9 +27,11 @@ public:
     // The input method of the focused program (empty: none is focused).
     virtual QString Current() = 0;
     virtual QList<TInputMethod> Available() = 0;
-    // Notes what is current now, for Startup() and Restore(); called once,
-    // when this program has the focus.
-    virtual void Remember() = 0;
+    // Notes what is current now, for Startup() and Restore(), when this
+    // program has the focus. False when the framework did not tell (no
+    // context of this program in focus yet, or no answer in time): then
+    // nothing may be switched, since it could not be put back.
+    virtual bool Remember() = 0;
     virtual QString Startup() const = 0;
     // Makes Id the input method of the focused program.
     virtual void Select(const QString &Id) = 0;

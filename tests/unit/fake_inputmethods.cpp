@@ -2,8 +2,12 @@
 // ImeName tests: fcitx5's controller or IBus, with the input methods given
 // on the command line. It answers what the library asks and records the
 // switches it is told to make; its own method test.Fake.Calls returns them.
+// A busy daemon that answers too late is one that leaves a call unanswered:
+// --unanswered=<method>@<n> leaves the n-th call of that method (D-Bus
+// member: Get for IBus's properties) without a reply.
 //
 // Usage: fake_inputmethods fcitx5|ibus <current id> [<id>=<name>]...
+//        [--unanswered=<method>@<n>]...
 // It connects to DBUS_SESSION_BUS_ADDRESS and prints "ready" once it owns
 // its name.
 
@@ -14,6 +18,7 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QHash>
 #include <QStringList>
 #include <cstdio>
 
@@ -54,8 +59,8 @@ const QDBusArgument &operator>>(const QDBusArgument &Argument, TMethod &Method)
 class TFake : public QDBusVirtualObject
 {
 public:
-    TFake(bool IBus, QString Current, QList<TMethod> Methods)
-        : FIBus(IBus), FCurrent(std::move(Current)), FMethods(std::move(Methods))
+    TFake(bool IBus, QString Current, QList<TMethod> Methods, QStringList Unanswered)
+        : FIBus(IBus), FCurrent(std::move(Current)), FMethods(std::move(Methods)), FUnanswered(std::move(Unanswered))
     {}
 
     QString introspect(const QString &) const override { return {}; }
@@ -64,6 +69,8 @@ public:
     {
         const QString member = Message.member();
         const QVariantList arguments = Message.arguments();
+        if (FUnanswered.contains(member + QLatin1Char('@') + QString::number(++FCallsOf[member])))
+            return true;
         QVariantList reply;
         if (member == QLatin1String("Calls")) {
             reply << FCalls;
@@ -119,6 +126,8 @@ private:
     bool FIBus;
     QString FCurrent;
     QList<TMethod> FMethods;
+    QStringList FUnanswered;
+    QHash<QString, int> FCallsOf;
     QStringList FCalls;
 };
 
@@ -131,15 +140,22 @@ int main(int argc, char *argv[])
     qDBusRegisterMetaType<QList<TMethod>>();
     const QStringList arguments = application.arguments();
     if (arguments.size() < 3) {
-        std::fprintf(stderr, "usage: fake_inputmethods fcitx5|ibus <current id> [<id>=<name>]...\n");
+        std::fprintf(stderr, "usage: fake_inputmethods fcitx5|ibus <current id> [<id>=<name>]... "
+                             "[--unanswered=<method>@<n>]...\n");
         return 2;
     }
     const bool ibus = arguments[1] == QLatin1String("ibus");
+    const QString unansweredOption = QStringLiteral("--unanswered=");
     QList<TMethod> methods;
-    for (const QString &argument : arguments.mid(3))
-        methods.append({argument.section(QLatin1Char('='), 0, 0), argument.section(QLatin1Char('='), 1)});
+    QStringList unanswered;
+    for (const QString &argument : arguments.mid(3)) {
+        if (argument.startsWith(unansweredOption))
+            unanswered << argument.mid(unansweredOption.size());
+        else
+            methods.append({argument.section(QLatin1Char('='), 0, 0), argument.section(QLatin1Char('='), 1)});
+    }
 
-    TFake fake(ibus, arguments[2], methods);
+    TFake fake(ibus, arguments[2], methods, unanswered);
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString path = ibus ? QStringLiteral("/org/freedesktop/IBus") : QStringLiteral("/controller");
     const QString service = ibus ? QStringLiteral("org.freedesktop.IBus") : QStringLiteral("org.fcitx.Fcitx5");

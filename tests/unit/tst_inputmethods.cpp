@@ -2,8 +2,8 @@
 // private D-Bus daemon, for what the real daemons in the end-to-end tests
 // (tests/e2e/fcitx5.sh, tests/e2e/ibus.sh) cannot show: names that differ in
 // letter case, no switch asked for when the start-up engine already is the
-// one named, no engine or no framework at all, and IBus's own bus found from
-// IBUS_ADDRESS.
+// one named, no engine or no framework at all, a daemon that answers too
+// late, and IBus's own bus found from IBUS_ADDRESS.
 
 #include "PrivateBus.h"
 #include "vcl/InputMethods.h"
@@ -65,6 +65,46 @@ private slots:
         inputMethods.Left();
         if (framework != QLatin1String("none"))
             QCOMPARE(bus.Calls(), onFocus + afterFocus);
+    }
+
+    // A busy daemon that does not answer in time while the library notes
+    // what to put back: fcitx5's switch waits and asks again, and leaving
+    // puts the group's default back; IBus's, made at once, is not made.
+    void switchesOnlyWhatItCanPutBack_data()
+    {
+        QTest::addColumn<QStringList>("daemon");
+        QTest::addColumn<QStringList>("onFocus");
+        QTest::addColumn<QStringList>("afterLeaving");
+        const QString sogou = QStringLiteral("sogoupinyin=") + ImeName;
+        QTest::newRow("fcitx5, busy while the default is noted")
+            << QStringList{"fcitx5",
+                           "pinyin",
+                           "keyboard-us=Keyboard",
+                           "pinyin=Pinyin",
+                           sogou,
+                           "--unanswered=CurrentInputMethod@2",
+                           "--unanswered=CurrentInputMethod@3"}
+            << QStringList{"SetCurrentIM sogoupinyin"} << QStringList{"SetCurrentIM pinyin"};
+        // The first property IBus is asked for is its engines, when it is
+        // found; then the global engine, twice.
+        QTest::newRow("ibus, the start-up engine not told")
+            << QStringList{"ibus", "xkb:us::eng", English, sogou, "--unanswered=Get@2", "--unanswered=Get@3"}
+            << QStringList() << QStringList();
+    }
+
+    void switchesOnlyWhatItCanPutBack()
+    {
+        QFETCH(QStringList, daemon);
+        QFETCH(QStringList, onFocus);
+        QFETCH(QStringList, afterLeaving);
+        TPrivateBus bus;
+        QVERIFY2(!bus.Address.isEmpty(), "dbus-daemon did not start");
+        QVERIFY(bus.Serve(daemon));
+        Vcl::TInputMethodSwitch inputMethods(true, Vcl::TInputMethodFramework::Find(bus.Bus()));
+        inputMethods.Entered(ImeName);
+        QTRY_COMPARE_WITH_TIMEOUT(bus.Calls(), onFocus, 5000);
+        inputMethods.Left(true);
+        QCOMPARE(bus.Calls(), onFocus + afterLeaving);
     }
 
     void findsIBusOnItsOwnBus()
