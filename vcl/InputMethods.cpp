@@ -99,7 +99,8 @@ public:
         Controller(QStringLiteral("Activate"));
         FDefault = Current();
         Controller(QStringLiteral("Deactivate"));
-        return !FDefault.isEmpty();
+        // Still the keyboard: the daemon had not activated the context yet.
+        return !FDefault.isEmpty() && FDefault != FStartup;
     }
 
     QString Startup() const override { return FStartup; }

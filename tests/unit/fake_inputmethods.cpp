@@ -2,6 +2,9 @@
 // ImeName tests: fcitx5's controller or IBus, with the input methods given
 // on the command line. It answers what the library asks and records the
 // switches it is told to make; its own method test.Fake.Calls returns them.
+// As fcitx5, the first input method given is the keyboard layout and the
+// current one is the group's default: the program's input context starts
+// inactive, showing the layout, and shows the default while active.
 // A busy daemon that answers too late is one that leaves a call unanswered:
 // --unanswered=<method>@<n> leaves the n-th call of that method (D-Bus
 // member: Get for IBus's properties) without a reply.
@@ -75,12 +78,21 @@ public:
         if (member == QLatin1String("Calls")) {
             reply << FCalls;
         } else if (member == QLatin1String("CurrentInputMethod")) {
-            reply << FCurrent;
+            reply << (FActive || FMethods.isEmpty() ? FCurrent : FMethods.constFirst().Id);
+        } else if (member == QLatin1String("State")) {
+            reply << (FActive ? 2 : 1);
+        } else if (member == QLatin1String("Activate") || member == QLatin1String("Deactivate")) {
+            FActive = member == QLatin1String("Activate");
         } else if (member == QLatin1String("AvailableInputMethods")) {
             reply << QVariant::fromValue(Fcitx5List());
         } else if (member == QLatin1String("SetCurrentIM") || member == QLatin1String("SetGlobalEngine")) {
-            FCurrent = arguments.value(0).toString();
-            FCalls << member + QLatin1Char(' ') + FCurrent;
+            const QString id = arguments.value(0).toString();
+            FCalls << member + QLatin1Char(' ') + id;
+            // fcitx5: the layout deactivates the context, any other method
+            // becomes the default and activates it.
+            FActive = FMethods.isEmpty() || FMethods.constFirst().Id != id;
+            if (FActive)
+                FCurrent = id;
         } else if (member == QLatin1String("Get") && arguments.value(1) == QLatin1String("Engines")) {
             reply << QVariant::fromValue(QDBusVariant(QVariant::fromValue(IBusEngines())));
         } else if (member == QLatin1String("Get") && arguments.value(1) == QLatin1String("GlobalEngine")) {
@@ -128,6 +140,7 @@ private:
     QList<TMethod> FMethods;
     QStringList FUnanswered;
     QHash<QString, int> FCallsOf;
+    bool FActive = false;
     QStringList FCalls;
 };
 

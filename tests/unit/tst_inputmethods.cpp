@@ -67,24 +67,28 @@ private slots:
             QCOMPARE(bus.Calls(), onFocus + afterFocus);
     }
 
-    // A busy daemon that does not answer in time while the library notes
-    // what to put back: fcitx5's switch waits and asks again, and leaving
-    // puts the group's default back; IBus's, made at once, is not made.
+    // A busy daemon that does not answer in time, or has not yet activated
+    // the context, while the library notes what to put back: fcitx5's
+    // switch waits and asks again, and leaving puts the group's default
+    // back; IBus's, made at once, is not made.
     void switchesOnlyWhatItCanPutBack_data()
     {
         QTest::addColumn<QStringList>("daemon");
         QTest::addColumn<QStringList>("onFocus");
         QTest::addColumn<QStringList>("afterLeaving");
         const QString sogou = QStringLiteral("sogoupinyin=") + ImeName;
+        // The layout first, Pinyin the group's default.
+        const QStringList fcitx5{"fcitx5", "pinyin", "keyboard-us=Keyboard", "pinyin=Pinyin", sogou};
+        const QStringList switched{"SetCurrentIM sogoupinyin"};
+        const QStringList restored{"SetCurrentIM pinyin"};
         QTest::newRow("fcitx5, busy while the default is noted")
-            << QStringList{"fcitx5",
-                           "pinyin",
-                           "keyboard-us=Keyboard",
-                           "pinyin=Pinyin",
-                           sogou,
-                           "--unanswered=CurrentInputMethod@2",
-                           "--unanswered=CurrentInputMethod@3"}
-            << QStringList{"SetCurrentIM sogoupinyin"} << QStringList{"SetCurrentIM pinyin"};
+            << fcitx5 + QStringList{"--unanswered=CurrentInputMethod@2", "--unanswered=CurrentInputMethod@3"}
+            << switched << restored;
+        QTest::newRow("fcitx5, its context activated late")
+            << fcitx5 + QStringList{"--unanswered=Activate@1"} << switched << restored;
+        QTest::newRow("fcitx5, its context never seen active")
+            << QStringList{"fcitx5", "keyboard-us", "keyboard-us=Keyboard", "pinyin=Pinyin", sogou} << QStringList()
+            << QStringList();
         // The first property IBus is asked for is its engines, when it is
         // found; then the global engine, twice.
         QTest::newRow("ibus, the start-up engine not told")
@@ -102,7 +106,9 @@ private slots:
         QVERIFY(bus.Serve(daemon));
         Vcl::TInputMethodSwitch inputMethods(true, Vcl::TInputMethodFramework::Find(bus.Bus()));
         inputMethods.Entered(ImeName);
-        QTRY_COMPARE_WITH_TIMEOUT(bus.Calls(), onFocus, 5000);
+        // Long enough for every try, each waiting for the focus to settle.
+        QTest::qWait(2000);
+        QCOMPARE(bus.Calls(), onFocus);
         inputMethods.Left(true);
         QCOMPARE(bus.Calls(), onFocus + afterLeaving);
     }
