@@ -361,11 +361,12 @@ private:
     }
 };
 
-class TAccessibleLabel : public QAccessibleWidget
+// A widget of Role named Name; its other texts are Qt's.
+class TAccessibleNamed : public QAccessibleWidget
 {
 public:
-    TAccessibleLabel(QWidget *Widget, QString Name)
-        : QAccessibleWidget(Widget, QAccessible::StaticText), FName(std::move(Name))
+    TAccessibleNamed(QWidget *Widget, QAccessible::Role Role, QString Name)
+        : QAccessibleWidget(Widget, Role), FName(std::move(Name))
     {}
 
     QString text(QAccessible::Text Type) const override
@@ -469,7 +470,12 @@ QAccessibleInterface *CreateAccessibleFor(QPlainTextEdit *Memo)
 
 QAccessibleInterface *CreateAccessibleLabel(QWidget *Widget, const QString &Name)
 {
-    return new TAccessibleLabel(Widget, Name);
+    return new TAccessibleNamed(Widget, QAccessible::StaticText, Name);
+}
+
+QAccessibleInterface *CreateAccessibleImage(QWidget *Widget, const QString &Name)
+{
+    return new TAccessibleNamed(Widget, QAccessible::Graphic, Name);
 }
 
 QAccessibleInterface *CreateAccessibleAlert(QWidget *Window)

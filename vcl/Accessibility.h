@@ -37,9 +37,12 @@ inline QAccessibleInterface *CreateAccessibleFor(QWidget *)
     return nullptr;
 }
 
-// A widget shown as a piece of text (a message, an icon's meaning) named
-// Name: screen readers read such labels out when their window opens.
+// A widget shown as a piece of text (a message) named Name: screen readers
+// read such labels out when their window opens.
 QAccessibleInterface *CreateAccessibleLabel(QWidget *Widget, const QString &Name);
+
+// A picture named Name, for what it stands for.
+QAccessibleInterface *CreateAccessibleImage(QWidget *Widget, const QString &Name);
 
 // A window that announces itself when it opens, as a message box does.
 QAccessibleInterface *CreateAccessibleAlert(QWidget *Window);

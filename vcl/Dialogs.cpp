@@ -90,13 +90,17 @@ public:
         setFixedSize(int(std::ceil(width)), std::max(lineHeight, int(std::ceil(y))));
     }
 
+    // What a screen reader reads before the text: the meaning of the icon
+    // beside it ("Error: "), as part of the same label.
+    void SetLead(const QString &Lead) { FLead = Lead; }
+
     // A screen reader reads out what the box shows, in words.
     QAccessibleInterface *CreateAccessible() override
     {
         const int shown =
             FShownLines > 0 ? FLayout.lineAt(FShownLines - 1).textStart() + FLayout.lineAt(FShownLines - 1).textLength()
                             : 0;
-        QString text = Vcl::SpokenText(FLayout.text().left(shown));
+        QString text = FLead + Vcl::SpokenText(FLayout.text().left(shown));
         if (FTruncated)
             text += QChar(0x2026);
         return Vcl::CreateAccessibleLabel(this, text);
@@ -130,18 +134,23 @@ private:
     QTextLayout FLayout;
     int FShownLines = 0;
     bool FTruncated = false;
+    QString FLead;
 };
 
-// The stop icon, which a screen reader reads out as the word it stands for.
+// What the stop icon stands for. It is read out in the message's own label:
+// Orca 48 skips a label of fewer than three words in an alert.
+QString StopIconMeaning()
+{
+    return QStringLiteral("Error");
+}
+
+// The stop icon: a picture named for its meaning.
 class TStopIcon : public QLabel, public Vcl::TAccessibleSource
 {
 public:
     explicit TStopIcon(QWidget *Parent) : QLabel(Parent) {}
 
-    QAccessibleInterface *CreateAccessible() override
-    {
-        return Vcl::CreateAccessibleLabel(this, QStringLiteral("Error"));
-    }
+    QAccessibleInterface *CreateAccessible() override { return Vcl::CreateAccessibleImage(this, StopIconMeaning()); }
 };
 
 // The width of a caption in the bold title font, and that font's height.
@@ -246,6 +255,8 @@ private:
         }
         auto *text = new TMessageText(Shown, screen.width() / 2, std::max(1, screen.height() - chrome), this);
         text->move(textLeft, units.VertMargin);
+        if (StopIcon)
+            text->SetLead(StopIconMeaning() + QStringLiteral(": "));
 
         const int iconTextWidth = textLeft - units.HorzMargin + text->width();
         const int iconTextHeight = std::max(iconHeight, text->height());

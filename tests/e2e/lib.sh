@@ -36,7 +36,8 @@ e2e_cleanup() {
         done
     fi
     stop_everything
-    rm -rf "$E2E_WORK"
+    # E2E_KEEP=1 keeps the test's folder, logs and all, for a closer look.
+    if [ -n "${E2E_KEEP:-}" ]; then echo "kept: $E2E_WORK" >&2; else rm -rf "$E2E_WORK"; fi
     exit "$status"
 }
 trap e2e_cleanup EXIT

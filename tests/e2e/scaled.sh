@@ -28,11 +28,17 @@ inside() {
 
 # Checks the open window of Program (title Title) at Dpi: on the screen,
 # its labels and text controls inside the client area, each label's text
-# drawn inside the label.
+# drawn inside the label; and, given Outer, that the window lies there.
 check_window() {
-    local program=$1 title=$2 dpi=$3 window outer client role name box ink
+    local program=$1 title=$2 dpi=$3 expected=${4:-} window outer client role name box ink deadline
     window=$(find_window "^${title%% (*} ")
     wait_for_active "$title"
+    # A window whose frame the program has not seen before is placed again
+    # once framed, which a busy machine may do after it is active.
+    deadline=$((SECONDS + 10))
+    until [ -z "$expected" ] || [ "$(outer_geometry "$window")" = "$expected" ] || [ "$SECONDS" -ge "$deadline" ]; do
+        sleep 0.05
+    done
     outer=$(outer_geometry "$window")
     client=$(client_geometry "$window")
     inside "$outer" "$SCREEN" || fail "$program at $dpi dpi: the window ($outer) leaves the screen"
@@ -48,7 +54,7 @@ check_window() {
     done < <(tree_of "$program" --extents)
     [ "$controls" -ge 8 ] || fail "$program at $dpi dpi: only $controls labels and text controls in its tree"
     echo "$program at $dpi dpi: outer $outer, client $client"
-    WINDOW_OUTER=$outer
+    [ -z "$expected" ] || assert_eq "$program's outer rectangle at $dpi dpi" "$expected" "$outer"
 }
 
 start_x
@@ -59,8 +65,7 @@ for dpi in 96 120 144 192; do
     echo "Xft.dpi: $dpi" | xrdb -merge
 
     start_program "$CARDBOX"
-    check_window cardbox "$CARDBOX_TITLE" "$dpi"
-    [ "$dpi" != 96 ] || assert_eq "cardbox's outer rectangle at 96 dpi" "517 184 599 387" "$WINDOW_OUTER"
+    check_window cardbox "$CARDBOX_TITLE" "$dpi" "$([ "$dpi" != 96 ] || echo 517 184 599 387)"
     if [ "$dpi" = 192 ]; then
         xdotool type --delay 20 741
         xdotool key Escape Return
@@ -72,8 +77,7 @@ for dpi in 96 120 144 192; do
     stop_programs "$LAST_PID"
 
     start_program "$CARDWATCH"
-    check_window cardwatch "$CARDWATCH_TITLE" "$dpi"
-    [ "$dpi" != 96 ] || assert_eq "cardwatch's outer rectangle at 96 dpi" "395 134 604 321" "$WINDOW_OUTER"
+    check_window cardwatch "$CARDWATCH_TITLE" "$dpi" "$([ "$dpi" != 96 ] || echo 395 134 604 321)"
     if [ "$dpi" = 192 ]; then
         xdotool type --delay 20 741
         xdotool key Return
