@@ -238,6 +238,7 @@ const TPublisher::THandlerEntry *TPublisher::FindHandler(const AnsiString &Name)
 
 TForm::TForm(TComponent *AOwner, const char *FormClassName) : TWinControl(AOwner), FClassName(FormClassName)
 {
+    Vcl::KeepKeysFromInputMethodPopups();
     auto *widget = new TFormWidget(this);
     widget->setAttribute(Qt::WA_InputMethodEnabled);
     widget->setFocusPolicy(Qt::NoFocus);

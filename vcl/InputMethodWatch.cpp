@@ -9,8 +9,10 @@
 #include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <memory>
 
@@ -105,6 +107,29 @@ std::unique_ptr<TWatchThread> &WatchThread()
     return thread;
 }
 
+// Sends the keys that reach a popup window of the toolkit's own that is
+// not a widget's (an input method's) on to the window with the focus, or
+// the one the popup stands over.
+class TPopupKeys : public QObject
+{
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::KeyPress && Event->type() != QEvent::KeyRelease)
+            return false;
+        auto *popup = qobject_cast<QWindow *>(Watched);
+        if (!popup || popup->type() != Qt::Popup || popup->inherits("QWidgetWindow"))
+            return false;
+        QWindow *target = QGuiApplication::focusWindow();
+        if (!target || target == popup)
+            target = popup->transientParent();
+        if (!target || target == popup)
+            return false;
+        QCoreApplication::sendEvent(target, Event);
+        return true;
+    }
+};
+
 } // namespace
 
 void PrepareInputMethodFrontend()
@@ -143,6 +168,16 @@ void StartInputMethodWatch()
 bool InputMethodStalled()
 {
     return Stalled.load();
+}
+
+void KeepKeysFromInputMethodPopups()
+{
+    static QPointer<TPopupKeys> filter;
+    if (filter || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    filter = new TPopupKeys;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
 }
 
 void FollowInputMethodWatch()

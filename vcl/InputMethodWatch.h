@@ -31,4 +31,12 @@ bool InputMethodStalled();
 // watch changed its mind; cheap when nothing changed.
 void FollowInputMethodWatch();
 
+// From Qt 6.8 on, a key goes to the application's open popup window, and
+// fcitx5's frontend draws its candidate window and its input-method name
+// as one (a Qt::Popup QWindow) that takes no key: a key that the daemon
+// does not take, or that goes past a daemon that hangs while that window
+// is open, would be lost there. Such keys go on to the window that has
+// the focus. Call it once a form exists; calling it again does no harm.
+void KeepKeysFromInputMethodPopups();
+
 } // namespace Vcl

@@ -133,12 +133,15 @@ check_pinyin_entry() {
 # once (one typed within that second would wait out D-Bus's 25 seconds).
 check_daemon_hangs_then_dies() {
     local framework=$IM_FRAMEWORK pid=$IM_PID
+    local typed
     kill -STOP "$pid"
     sleep 1.5
     xdotool type --delay 20 456
     xdotool key Return
+    typed=$(date +%s%N)
     wait_until 10 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = cardbox ]' ||
         fail "no message while $framework hangs"
+    echo "the message came $((($(date +%s%N) - typed) / 1000000)) ms after Return while $framework hangs"
     assert_eq "message while $framework hangs" "$(box_text cardbox $'UID: 456\r')" "$(copy_active)"
     xdotool key Return
     wait_for_active "$CARDBOX_TITLE"

@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRasterWindow>
 #include <QTest>
 
 namespace {
@@ -263,6 +264,29 @@ private slots:
         PressEnter(); // a single-line box leaves Enter to its window
         QCOMPARE(fixture.EditSaw, QByteArray("\r"));
         QCOMPARE(fixture.FormSaw, QByteArray());
+    }
+
+    // fcitx5's frontend shows its candidate window, and the name of the
+    // input method it switched to, as a popup window of its own, which
+    // takes no key; Qt 6.8 sends every key to an open popup. A key that
+    // reaches such a window, from Qt or sent to it, is the focused box's.
+    void keysForAnInputMethodsPopupReachTheFocusedBox()
+    {
+        TKeyFixture fixture;
+        ShowAndActivate(*fixture.Form);
+        QRasterWindow popup;
+        popup.setFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        popup.setTransientParent(fixture.Form->Widget()->windowHandle());
+        popup.resize(26, 28);
+        popup.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        ShowAndActivate(*fixture.Form);
+
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, QStringLiteral("4"));
+        QApplication::sendEvent(&popup, &press);
+        QTest::keyClick(fixture.Form->Widget()->windowHandle(), Qt::Key_5, Qt::NoModifier);
+        QCOMPARE(fixture.EditSaw, QByteArray("45"));
+        QCOMPARE(fixture.Edit->GetText(), AnsiString("45"));
     }
 
     void failingHandlerIsReportedAndTheProgramGoesOn()
