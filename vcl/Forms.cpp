@@ -533,6 +533,7 @@ void TApplication::Initialize(int &argc, char **argv)
             std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), platform.Note.c_str());
         // Forms are laid out in pixels and scaled by the library itself.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        Vcl::HushQtSelfChecks();
         Vcl::PrepareInputMethodFrontend();
         FQtApplication = std::make_unique<QApplication>(argc, argv);
         Vcl::StartInputMethodWatch();

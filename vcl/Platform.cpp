@@ -206,6 +206,31 @@ TPlatformChoice ChoosePlatform(const TSession &Session)
     return {{}, {}, "cannot open a window: " + x11 + ", and " + wayland};
 }
 
+namespace {
+
+QtMessageHandler &FormerMessageHandler()
+{
+    static QtMessageHandler former = nullptr;
+    return former;
+}
+
+void MessageWithoutSelfChecks(QtMsgType Type, const QMessageLogContext &Context, const QString &Message)
+{
+    if (Type == QtWarningMsg && Message.startsWith(QLatin1String("The cached device pixel ratio value was stale")))
+        return;
+    if (QtMessageHandler former = FormerMessageHandler())
+        former(Type, Context, Message);
+}
+
+} // namespace
+
+void HushQtSelfChecks()
+{
+    if (FormerMessageHandler())
+        return;
+    FormerMessageHandler() = qInstallMessageHandler(MessageWithoutSelfChecks);
+}
+
 void SetIconName(QWidget *Window, const QString &Name)
 {
     Window->setWindowIconText(Name); // Qt sets _NET_WM_ICON_NAME from it

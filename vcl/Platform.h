@@ -45,6 +45,14 @@ struct TPlatformChoice
 // A platform the user chose stands, if it can start.
 TPlatformChoice ChoosePlatform(const TSession &Session);
 
+// Keeps off standard error what Qt says about itself rather than to the
+// user: Qt 6.8's Wayland plugin, on an output of fractional scale, finds
+// its own device pixel ratio stale as each window first paints ("The
+// cached device pixel ratio value was stale on window update. Please file
+// a QTBUG..."), in a plain Qt program as in ours, and draws correctly. Every
+// other message goes where it went.
+void HushQtSelfChecks();
+
 // Sets the name that the desktop shows for the window's taskbar entry, on
 // X11 both WM_ICON_NAME and _NET_WM_ICON_NAME; the window's title stays.
 void SetIconName(QWidget *Window, const QString &Name);

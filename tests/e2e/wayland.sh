@@ -8,7 +8,9 @@
 #    without a click, Tab and Shift+Tab move the focus, and cardwatch
 #    gathers at window level. Its window is placed by the compositor;
 #  - on an output of scale 2, natively and through XWayland, the window has
-#    its logical size, and natively its text is drawn at twice the pixels.
+#    its logical size, and natively its text is drawn at twice the pixels;
+#  - on an output of scale 1.5, natively, the same at one and a half, and
+#    the program prints nothing but its note.
 # Each entry is typed by one wtype call, as a reader types it: every call
 # is a new keyboard with a keymap of its own, and XWayland translates keys
 # that arrive right after such a switch with the keymap before it, for any
@@ -97,3 +99,29 @@ for mode in native xwayland; do
     fi
     stop_programs "$LAST_PID"
 done
+
+# A fractional scale, 150 %. Qt 6.8 with sway 1.10 speaks the
+# fractional-scale protocol and draws the window at 1.5 itself; Qt 6.4 with
+# sway 1.7 is told 2 and the compositor shrinks the picture. Either way the
+# window keeps its logical size, its glyphs are half as high again as at
+# 1x, and the program says nothing on standard error but its note.
+swaymsg "output HEADLESS-1 resolution 1920x1536 scale 1.5" >/dev/null
+start_program env -u DISPLAY "$CARDBOX"
+wait_for_focused "$CARDBOX_TITLE"
+read -r width height x y < <(swaymsg -t get_tree | jq -r '.. | objects | select(.focused == true) |
+    "\(.geometry.width) \(.geometry.height) \(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y)"')
+assert_eq "cardbox's logical size on a scale-1.5 output" "599 387" "$width $height"
+sleep 0.5
+grim "$E2E_ARTIFACTS/wayland-scale1.5-native.png"
+grim -g "$((x + 8)),$((y + 16)) 241x13" "$E2E_WORK/label.png"
+ink=$("$XSHOT" --ink-height "$E2E_WORK/label.png")
+echo "Label4's glyphs at scale 1.5: $ink px high"
+[ "$ink" -ge 11 ] || fail "Label4's glyphs are $ink px high in 20: drawn at 1x on a scale-1.5 output"
+wtype 741 -k Return
+wait_for_focused cardbox
+assert_eq "message at scale 1.5" "$(box_text cardbox $'UID: 741\r')" "$(copy_focused wl-paste)"
+wtype -k Return
+wait_for_focused "$CARDBOX_TITLE"
+stop_programs "$LAST_PID"
+unexpected=$(grep -v 'running as a Wayland client' "$E2E_WORK/env.log" || true)
+[ -z "$unexpected" ] || fail "cardbox at scale 1.5 said on standard error: $unexpected"

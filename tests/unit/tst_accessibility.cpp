@@ -166,8 +166,13 @@ private slots:
         QTest::addColumn<bool>("stop");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("message") << false << "UID: 741\x1B\r" << QStringList{"UID: 741 escape carriage return"};
-        QTest::newRow("error") << true << "Cannot open\r\nthe port." << QStringList{"Error", "Cannot open\nthe port."};
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("message") << false << "UID: 741\x1B\r" << QStringList{"UID: 741 escape carriage return"}
+                                 << QString();
+        // The stop icon's meaning leads the text in one label: Orca 48 skips
+        // an alert's labels of fewer than three words.
+        QTest::newRow("error") << true << "Cannot open\r\nthe port." << QStringList{"Error: Cannot open\nthe port."}
+                               << "Error";
     }
 
     void messageBoxIsAnAlertWithItsText()
@@ -175,9 +180,11 @@ private slots:
         QFETCH(bool, stop);
         QFETCH(QString, message);
         QFETCH(QStringList, labels);
+        QFETCH(QString, picture);
         TBoxWatcher watcher;
         QStringList found;
         QString name;
+        QString pictureName;
         bool okFocused = false;
         QStringList texts;
         watcher.OnShown = [&](QWidget *Box) {
@@ -186,6 +193,8 @@ private slots:
             name = box->text(QAccessible::Name);
             for (int i = 0; QAccessibleInterface *label = ChildWithRole(box, QAccessible::StaticText, i); ++i)
                 found << label->text(QAccessible::Name);
+            if (QAccessibleInterface *graphic = ChildWithRole(box, QAccessible::Graphic))
+                pictureName = graphic->text(QAccessible::Name);
             QAccessibleInterface *ok = ChildWithRole(box, QAccessible::Button);
             // The box's focus is on OK, reported once the window is active.
             okFocused = ok && ok->text(QAccessible::Name) == QStringLiteral("OK") && ok->state().focusable &&
@@ -200,6 +209,7 @@ private slots:
         QCOMPARE(watcher.Count(), 1);
         QCOMPARE(name, QStringLiteral("cardbox"));
         QCOMPARE(found, labels);
+        QCOMPARE(pictureName, picture);
         QVERIFY(okFocused);
         for (const QString &text : texts)
             QVERIFY2(!HasPrivateUse(text), qPrintable(text));

@@ -6,6 +6,7 @@
 #include "vcl/XpmImage.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <stdexcept>
 
@@ -159,6 +160,19 @@ private slots:
         QTEST(QString::fromStdString(choice.Platform), "platform");
         QTEST(QString::fromStdString(choice.Note), "note");
         QTEST(QString::fromStdString(choice.Error), "error");
+    }
+
+    // Qt 6.8's Wayland plugin warns about itself as each window first paints
+    // on an output of fractional scale; that stays off standard error, and
+    // every other message goes where it went.
+    void hushesOnlyQtsSelfChecks()
+    {
+        Vcl::HushQtSelfChecks();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("stale")));
+        QTest::ignoreMessage(QtWarningMsg, "QXcbConnection: XCB error: 3 (BadWindow)");
+        qWarning("The cached device pixel ratio value was stale on window update.  Please file a QTBUG which "
+                 "explains how to reproduce.");
+        qWarning("QXcbConnection: XCB error: 3 (BadWindow)");
     }
 
     void failureMessageGetsAFullStopAfterLaterCharacters_data()
