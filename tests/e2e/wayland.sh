@@ -117,11 +117,15 @@ grim -g "$((x + 8)),$((y + 16)) 241x13" "$E2E_WORK/label.png"
 ink=$("$XSHOT" --ink-height "$E2E_WORK/label.png")
 echo "Label4's glyphs at scale 1.5: $ink px high"
 [ "$ink" -ge 11 ] || fail "Label4's glyphs are $ink px high in 20: drawn at 1x on a scale-1.5 output"
+unexpected=$(grep -v 'running as a Wayland client' "$E2E_WORK/env.log" || true)
+[ -z "$unexpected" ] || fail "cardbox at scale 1.5 said on standard error: $unexpected"
 wtype 741 -k Return
 wait_for_focused cardbox
 assert_eq "message at scale 1.5" "$(box_text cardbox $'UID: 741\r')" "$(copy_focused wl-paste)"
 wtype -k Return
 wait_for_focused "$CARDBOX_TITLE"
 stop_programs "$LAST_PID"
-unexpected=$(grep -v 'running as a Wayland client' "$E2E_WORK/env.log" || true)
-[ -z "$unexpected" ] || fail "cardbox at scale 1.5 said on standard error: $unexpected"
+# wtype's keyboards come with no keymap ("unknown keymap format: 0"), which
+# Qt reports; what the message box's window must not bring is Qt's warning
+# about its own device pixel ratio.
+! grep 'pixel ratio' "$E2E_WORK/env.log" || fail "cardbox at scale 1.5 warned about the device pixel ratio"
