@@ -2,14 +2,20 @@
 
 #include "vcl/Forms.h"
 #include "vcl/InputMethods.h"
+#include "vcl/Text.h"
 #include "vcl/Widgets.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleHints>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace Vcl {
 
@@ -23,6 +29,70 @@ qreal ScreenDevicePixelRatio()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+namespace {
+
+bool &DesktopColours()
+{
+    static bool desktop = false;
+    return desktop;
+}
+
+// Whether the palette Qt has is the desktop's: every platform theme gives
+// one, and one that is just Qt's own default (the Fusion style's) means the
+// desktop chose none.
+bool DesktopGivesColours()
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (fusion && QGuiApplication::palette() != fusion->standardPalette())
+        return true;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    return QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+void ChooseSystemColours()
+{
+    DesktopColours() = DesktopGivesColours();
+    if (!DesktopColours())
+        QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
+namespace {
+
+// WCAG's contrast ratio of two colours, from 1 to 21.
+double ContrastRatio(const QColor &A, const QColor &B)
+{
+    const auto luminance = [](const QColor &Colour) {
+        const auto linear = [](double Channel) {
+            return Channel <= 0.04045 ? Channel / 12.92 : std::pow((Channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(Colour.redF()) + 0.7152 * linear(Colour.greenF()) + 0.0722 * linear(Colour.blueF());
+    };
+    const double a = luminance(A);
+    const double b = luminance(B);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
+
+QColor ControlPictureColor(QPalette::ColorRole Background)
+{
+    if (!DesktopColours())
+        return QColor(0x00, 0x5A, 0xB4);
+    // WCAG's ratio for normal text.
+    constexpr double Legible = 4.5;
+    const QPalette palette = QGuiApplication::palette();
+    const QColor background = palette.color(Background);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    if (ContrastRatio(highlight, background) >= Legible)
+        return highlight;
+    return palette.color(Background == QPalette::Base ? QPalette::Text : QPalette::WindowText);
 }
 
 QColor ToQColor(TColor Color)
@@ -119,9 +189,44 @@ TControl::~TControl()
     delete FWidget;
 }
 
+namespace {
+
+// Tells its control when the application's palette changed (the desktop's
+// colour scheme did), so that the colours it set follow. Qt sends that to
+// windows only, once its event loop runs.
+class TPaletteWatch : public QObject
+{
+public:
+    TPaletteWatch(QWidget *Widget, std::function<void()> Changed) : QObject(Widget), FChanged(std::move(Changed))
+    {
+        Widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::ApplicationPaletteChange)
+            FChanged();
+        return false;
+    }
+
+private:
+    std::function<void()> FChanged;
+};
+
+} // namespace
+
 void TControl::SetWidget(QWidget *AWidget)
 {
     FWidget = AWidget;
+    if (AWidget)
+        new TPaletteWatch(AWidget, [this] { Vcl::Guarded(this, [this] { SystemColoursChanged(); }); });
+}
+
+void TControl::SystemColoursChanged()
+{
+    ApplyColor();
+    ApplyTextColor();
 }
 
 void TControl::SetParent(TWinControl *Value)
@@ -359,6 +464,13 @@ void TWinControl::ApplyFont()
     for (TControl *control : FControls)
         if (control->GetParentFont())
             control->ParentFontChanged(*Font);
+}
+
+void TWinControl::SystemColoursChanged()
+{
+    TControl::SystemColoursChanged();
+    for (TControl *control : FControls)
+        control->SystemColoursChanged();
 }
 
 TKeyVerdict TWinControl::DeliverCharacters(const std::string &Characters)

@@ -154,6 +154,8 @@ protected:
     virtual void ApplyFont();
     virtual void ApplyColor();
     void ApplyTextColor();
+    // The desktop's colour scheme changed: the system colours with it.
+    virtual void SystemColoursChanged();
     // The font that the widget draws with may have changed.
     virtual void FontChanged() {}
     // The parent's font changed; follow it while ParentFont holds.
@@ -232,6 +234,8 @@ protected:
     // Gives Key to the key preview and OnKeyPress; false when a handler failed.
     bool DoKeyPress(char &Key);
     void ApplyFont() override;
+    // Qt tells only windows that the application's palette changed.
+    void SystemColoursChanged() override;
     // Qt's focus chain follows TabList().
     void UpdateTabChain();
     // Places every child's widget again, as after scrolling.

@@ -125,7 +125,7 @@ private:
             QTextLayout::FormatRange range;
             range.start = int(run.Start);
             range.length = int(run.Length);
-            range.format.setForeground(Vcl::ControlPictureColor());
+            range.format.setForeground(Vcl::ControlPictureColor(QPalette::Window));
             formats.append(range);
         }
         return formats;

@@ -541,7 +541,7 @@ void TApplication::Initialize(int &argc, char **argv)
             std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), note.toLocal8Bit().constData());
     }
     QApplication::setStyle(QStringLiteral("Windows"));
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    Vcl::ChooseSystemColours();
     try {
         SetApplicationIcon();
     } catch (...) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -218,7 +219,7 @@ private:
     static void InsertShown(QTextCursor &Cursor, const QString &Shown)
     {
         QTextCharFormat picture;
-        picture.setForeground(Vcl::ControlPictureColor());
+        picture.setForeground(Vcl::ControlPictureColor(QPalette::Base));
         qsizetype done = 0;
         for (const Vcl::TTextRun &run : Vcl::ControlPictureRuns(Shown)) {
             Cursor.insertText(Shown.mid(done, run.Start - done), QTextCharFormat());
@@ -364,6 +365,34 @@ std::unique_ptr<TStrings> TMemo::CreateWidget()
 }
 
 TMemo::~TMemo() = default;
+
+void TMemo::SystemColoursChanged()
+{
+    TWinControl::SystemColoursChanged();
+    auto *edit = qobject_cast<QPlainTextEdit *>(Widget());
+    if (!edit)
+        return;
+    // The runs of control pictures, found first: colouring them changes
+    // the fragments being walked.
+    QTextDocument *document = edit->document();
+    std::vector<std::pair<int, int>> runs;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QTextFragment fragment = it.fragment();
+                fragment.isValid() && !fragment.text().isEmpty() && Vcl::IsControlPicture(fragment.text().front()))
+                runs.emplace_back(fragment.position(), fragment.length());
+    QTextCharFormat picture;
+    picture.setForeground(Vcl::ControlPictureColor(QPalette::Base));
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    for (const auto &[start, length] : runs) {
+        QTextCursor cursor(document);
+        cursor.setPosition(start);
+        cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(picture);
+    }
+    document->setUndoRedoEnabled(undo);
+}
 
 void TMemo::SetScrollBars(TScrollStyle Value)
 {

@@ -94,6 +94,9 @@ public:
     TProperty<&TMemo::GetReadOnly, &TMemo::SetReadOnly> ReadOnly{this};
     TProperty<&TWinControl::GetImeName, &TWinControl::SetImeName> ImeName{this};
 
+protected:
+    void SystemColoursChanged() override;
+
 private:
     // Creates the memo's widget; gives the lines that live in it.
     std::unique_ptr<TStrings> CreateWidget();

@@ -29,6 +29,11 @@ int ScreenPixelsPerInch();
 // itself; a Wayland output's own scale for a native client, which Qt
 // applies as it draws.
 qreal ScreenDevicePixelRatio();
+// The system colours (clBtnFace, clWindow...) come from the application's
+// palette: the desktop's colour scheme, where its platform theme gives one
+// (KDE's, qt6ct's, a dark one of GNOME's), else the classic colours of the
+// Windows style. Call it once the style is set.
+void ChooseSystemColours();
 QColor ToQColor(TColor Color);
 
 // A Qt widget of class TBase that drives a windowed control: key events and

@@ -7,6 +7,7 @@
 
 #include "vcl/Fonts.h"
 #include "vcl/Text.h"
+#include "vcl/Widgets.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -15,7 +16,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRawFont>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
 #include <map>
@@ -91,6 +96,33 @@ std::map<std::string, QRect> DesignedBounds(TForm &Form)
             QRect(control->GetLeft(), control->GetTop(), control->GetWidth(), control->GetHeight());
     }
     return bounds;
+}
+
+// A palette of a desktop's colour scheme: face, text background, text,
+// highlight.
+QPalette Scheme(QColor Face, QColor Base, QColor Text, QColor Highlight)
+{
+    QPalette palette(Text, Face, Face.lighter(), Face.darker(), Face.darker(150), Text, Text, Base, Face);
+    palette.setColor(QPalette::Highlight, Highlight);
+    return palette;
+}
+
+// The colour of the first control picture in the memo.
+QColor PictureColour(TMemo &Memo)
+{
+    const QTextDocument *document = static_cast<QPlainTextEdit *>(Memo.Widget())->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (!it.fragment().text().isEmpty() && Vcl::IsControlPicture(it.fragment().text().front()))
+                return it.fragment().charFormat().foreground().color();
+    return {};
+}
+
+// The colour a control draws its background (Text: its text) in.
+QColor Drawn(TControl &Control, bool Text = false)
+{
+    const QWidget *widget = Control.Widget();
+    return widget->palette().color(Text ? widget->foregroundRole() : widget->backgroundRole());
 }
 
 } // namespace
@@ -230,6 +262,53 @@ private slots:
                      qPrintable(QStringLiteral("code %1 draws nothing").arg(code)));
             QVERIFY2(pictures.insert(bits).second, qPrintable(QStringLiteral("code %1 looks like another").arg(code)));
         }
+    }
+
+    // The system colours follow the desktop's colour scheme where its
+    // platform theme gives one, also when it changes while the program
+    // runs; where none is given (Qt's own default palette) they are the
+    // classic ones. The control pictures take the scheme's highlight, or
+    // its text colour where the highlight is too faint on the list.
+    void followsTheDesktopsColourScheme()
+    {
+        QApplication::setStyle(QStringLiteral("Windows")); // as the programs start
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(fusion->standardPalette());
+        Vcl::ChooseSystemColours();
+        QCOMPARE(QApplication::palette().color(QPalette::Button), QColor(0xd4, 0xd0, 0xc8));
+        QCOMPARE(Vcl::ControlPictureColor(QPalette::Base), QColor(0x00, 0x5a, 0xb4));
+
+        QApplication::setPalette(
+            Scheme(QColor(49, 54, 59), QColor(35, 38, 41), QColor(239, 240, 241), QColor(61, 174, 233)));
+        Vcl::ChooseSystemColours();
+        const auto form = OpenForm(QLatin1String(CardboxForm));
+        auto *memo = dynamic_cast<TMemo *>(form->FindComponent("Memo1"));
+        QVERIFY(memo);
+        memo->Lines->Add("1#: 741\x1b\r");
+        TLabel *label = Label(*form, QStringLiteral("Label4"));
+        QCOMPARE(Drawn(*form), QColor(49, 54, 59));
+        QCOMPARE(Drawn(*label, true), QColor(239, 240, 241));
+        QCOMPARE(memo->Widget()->palette().color(QPalette::Base), QColor(35, 38, 41));
+        QCOMPARE(PictureColour(*memo), QColor(61, 174, 233));
+
+        // What Qt sends a window once its event loop runs.
+        const auto changeScheme = [&](const QPalette &Palette) {
+            QApplication::setPalette(Palette);
+            QEvent changed(QEvent::ApplicationPaletteChange);
+            QApplication::sendEvent(form->Widget(), &changed);
+        };
+        changeScheme(Scheme(Qt::black, Qt::black, Qt::white, Qt::cyan));
+        QCOMPARE(Drawn(*form), QColor(Qt::black));
+        QCOMPARE(Drawn(*label, true), QColor(Qt::white));
+        QCOMPARE(memo->Widget()->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(PictureColour(*memo), QColor(Qt::cyan));
+
+        // qt6ct's "darker": its highlight is 1.6:1 on its list's background.
+        changeScheme(Scheme(QColor(0x42, 0x42, 0x45), QColor(0x3d, 0x3d, 0x3d), Qt::white, QColor(0x12, 0x60, 0x8a)));
+        QCOMPARE(PictureColour(*memo), QColor(Qt::white));
+
+        QApplication::setPalette(fusion->standardPalette());
+        Vcl::ChooseSystemColours();
     }
 
     void messageBoxUsesTheClassicFont()
