@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleHints>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -25,10 +26,38 @@ int ScreenPixelsPerInch()
     return screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
 }
 
+namespace {
+
+qreal &ScopedRatio()
+{
+    static qreal ratio = 0.0; // none
+    return ratio;
+}
+
+} // namespace
+
 qreal ScreenDevicePixelRatio()
 {
+    if (ScopedRatio() > 0.0)
+        return ScopedRatio();
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+TRatioScope::TRatioScope(qreal Ratio) : FSaved(ScopedRatio())
+{
+    ScopedRatio() = Ratio;
+}
+
+TRatioScope::~TRatioScope()
+{
+    ScopedRatio() = FSaved;
+}
+
+qreal DevicePixelRatioOf(const QWidget *Widget)
+{
+    const QWindow *window = Widget ? Widget->window()->windowHandle() : nullptr;
+    return window ? window->devicePixelRatio() : ScreenDevicePixelRatio();
 }
 
 namespace {
@@ -464,6 +493,17 @@ void TWinControl::ApplyFont()
     for (TControl *control : FControls)
         if (control->GetParentFont())
             control->ParentFontChanged(*Font);
+}
+
+void TWinControl::FontsChosenAgain()
+{
+    ApplyFont();
+    for (TControl *control : FControls) {
+        if (auto *windowed = dynamic_cast<TWinControl *>(control))
+            windowed->FontsChosenAgain();
+        else if (!control->GetParentFont())
+            control->ApplyFont();
+    }
 }
 
 void TWinControl::SystemColoursChanged()

@@ -236,6 +236,9 @@ protected:
     void ApplyFont() override;
     // Qt tells only windows that the application's palette changed.
     void SystemColoursChanged() override;
+    // Every control gives its widget its font again: the fonts a screen
+    // takes changed.
+    void FontsChosenAgain();
     // Qt's focus chain follows TabList().
     void UpdateTabChain();
     // Places every child's widget again, as after scrolling.

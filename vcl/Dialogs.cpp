@@ -4,6 +4,7 @@
 #include "vcl/Fonts.h"
 #include "vcl/Forms.h"
 #include "vcl/Text.h"
+#include "vcl/Widgets.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -215,6 +216,8 @@ public:
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
         setFocusPolicy(Qt::NoFocus);
+        // The fonts for the screen the box opens on, its owner's.
+        const Vcl::TRatioScope ratio(Vcl::DevicePixelRatioOf(parentWidget()));
         setFont(Vcl::DialogFont());
         Build(Shown, StopIcon);
     }

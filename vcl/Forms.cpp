@@ -90,6 +90,14 @@ protected:
         case QEvent::Show:
         case QEvent::Move:
             Vcl::Guarded(FForm, [this] { FForm->FrameChanged(); });
+            if (Event->type() == QEvent::Show)
+                Vcl::Guarded(FForm, [this] { FForm->ScreenChanged(); });
+            break;
+        case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        case QEvent::DevicePixelRatioChange:
+#endif
+            Vcl::Guarded(FForm, [this] { FForm->ScreenChanged(); });
             break;
         default:
             break;
@@ -246,6 +254,7 @@ TForm::TForm(TComponent *AOwner, const char *FormClassName) : TWinControl(AOwner
     SetBounds(0, 0, 320, 240);
     SetColor(clBtnFace);
     ApplyFont();
+    FFontRatio = Vcl::ScreenDevicePixelRatio();
 }
 
 TForm::~TForm()
@@ -392,6 +401,16 @@ void TForm::Activated()
         first->Widget()->setFocus(Qt::ActiveWindowFocusReason);
     else
         widget->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm::ScreenChanged()
+{
+    const qreal ratio = Vcl::DevicePixelRatioOf(Widget());
+    if (ratio == FFontRatio)
+        return;
+    FFontRatio = ratio;
+    const Vcl::TRatioScope scope(ratio);
+    FontsChosenAgain();
 }
 
 void TForm::FrameChanged()

@@ -155,6 +155,9 @@ public:
     void FrameChanged();
     // The client area changed size: scroll bars where the controls need them.
     void ClientResized();
+    // The window is on a screen now, maybe of another device pixel ratio
+    // (a Wayland output's scale): the fonts follow it, the window stays.
+    void ScreenChanged();
     // The scroll bars moved: the controls follow.
     void ControlsScrolled();
     TPoint ScrollOffset() const override;
@@ -187,6 +190,8 @@ private:
     int FDesignTextHeight = 13;
     bool FKeyPreview = false;
     bool FFramed = false;
+    // The device pixel ratio the fonts were chosen for.
+    double FFontRatio = 0.0;
     TWinControl *FActiveControl = nullptr;
 };
 

@@ -27,8 +27,25 @@ void Guarded(TObject *Sender, const std::function<void()> &Body);
 int ScreenPixelsPerInch();
 // Device pixels per logical pixel: 1 on X11, where the library scales forms
 // itself; a Wayland output's own scale for a native client, which Qt
-// applies as it draws.
+// applies as it draws. That of the primary screen, or of the screen that a
+// TRatioScope names while one lives.
 qreal ScreenDevicePixelRatio();
+
+// While it lives, fonts are chosen for a window on a screen of Ratio.
+class TRatioScope
+{
+public:
+    explicit TRatioScope(qreal Ratio);
+    ~TRatioScope();
+    TRatioScope(const TRatioScope &) = delete;
+    TRatioScope &operator=(const TRatioScope &) = delete;
+
+private:
+    qreal FSaved;
+};
+
+// The device pixel ratio of the screen that Widget's window is on.
+qreal DevicePixelRatioOf(const QWidget *Widget);
 // The system colours (clBtnFace, clWindow...) come from the application's
 // palette: the desktop's colour scheme, where its platform theme gives one
 // (KDE's, qt6ct's, a dark one of GNOME's), else the classic colours of the
