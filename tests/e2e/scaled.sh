@@ -130,13 +130,20 @@ resizes_after_mapping() {
     xev -root -event substructure >"$events" &
     spy=$!
     E2E_PIDS+=("$spy")
-    # A window of its own shows that xev is listening.
-    xmessage -title e2e-marker marker >>"$E2E_WORK/probe.log" 2>&1 &
-    marker=$!
-    wait_until 10 grep -q MapNotify "$events" || fail "xev sees no window mapped"
-    # The marker may be gone already (it says why in probe.log).
-    kill "$marker" 2>/dev/null || true
-    wait "$marker" 2>/dev/null || true
+    # A window of its own shows that xev is listening; on a busy machine xev
+    # may begin to listen after the first marker was mapped, so another one
+    # follows until xev sees one.
+    local try
+    for try in 1 2 3 4 5; do
+        xmessage -title e2e-marker marker >>"$E2E_WORK/probe.log" 2>&1 &
+        marker=$!
+        wait_until 4 grep -q MapNotify "$events" && seen=yes || seen=
+        # The marker may be gone already (it says why in probe.log).
+        kill "$marker" 2>/dev/null || true
+        wait "$marker" 2>/dev/null || true
+        [ -z "$seen" ] || break
+    done
+    [ -n "$seen" ] || fail "xev sees no window mapped"
     # Only what follows the marker's last event counts.
     sleep 0.2
     seen=$(wc -l <"$events")
