@@ -6,7 +6,6 @@
 #include "vcl/Widgets.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
@@ -218,38 +217,9 @@ TControl::~TControl()
     delete FWidget;
 }
 
-namespace {
-
-// Tells its control when the application's palette changed (the desktop's
-// colour scheme did), so that the colours it set follow. Qt sends that to
-// windows only, once its event loop runs.
-class TPaletteWatch : public QObject
-{
-public:
-    TPaletteWatch(QWidget *Widget, std::function<void()> Changed) : QObject(Widget), FChanged(std::move(Changed))
-    {
-        Widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::ApplicationPaletteChange)
-            FChanged();
-        return false;
-    }
-
-private:
-    std::function<void()> FChanged;
-};
-
-} // namespace
-
 void TControl::SetWidget(QWidget *AWidget)
 {
     FWidget = AWidget;
-    if (AWidget)
-        new TPaletteWatch(AWidget, [this] { Vcl::Guarded(this, [this] { SystemColoursChanged(); }); });
 }
 
 void TControl::SystemColoursChanged()

@@ -234,7 +234,6 @@ protected:
     // Gives Key to the key preview and OnKeyPress; false when a handler failed.
     bool DoKeyPress(char &Key);
     void ApplyFont() override;
-    // Qt tells only windows that the application's palette changed.
     void SystemColoursChanged() override;
     // Every control gives its widget its font again: the fonts a screen
     // takes changed.

@@ -93,6 +93,9 @@ protected:
             if (Event->type() == QEvent::Show)
                 Vcl::Guarded(FForm, [this] { FForm->ScreenChanged(); });
             break;
+        case QEvent::ApplicationPaletteChange:
+            Vcl::Guarded(FForm, [this] { FForm->PaletteChanged(); });
+            break;
         case QEvent::ScreenChangeInternal:
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
         case QEvent::DevicePixelRatioChange:
@@ -411,6 +414,11 @@ void TForm::ScreenChanged()
     FFontRatio = ratio;
     const Vcl::TRatioScope scope(ratio);
     FontsChosenAgain();
+}
+
+void TForm::PaletteChanged()
+{
+    SystemColoursChanged();
 }
 
 void TForm::FrameChanged()

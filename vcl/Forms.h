@@ -158,6 +158,10 @@ public:
     // The window is on a screen now, maybe of another device pixel ratio
     // (a Wayland output's scale): the fonts follow it, the window stays.
     void ScreenChanged();
+    // The application's palette changed (the desktop's colour scheme did;
+    // Qt tells windows only, once its event loop runs): every control's
+    // colours follow.
+    void PaletteChanged();
     // The scroll bars moved: the controls follow.
     void ControlsScrolled();
     TPoint ScrollOffset() const override;
