@@ -1,153 +1,32 @@
 #include "vcl/InputMethods.h"
 
+#include "vcl/DBusCalls.h"
+#include "vcl/Fcitx5.h"
 #include "vcl/SysUtils.h"
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QSysInfo>
+#include <QThread>
 #include <QTimer>
 
 namespace Vcl {
 namespace {
 
-// A framework that does not answer within this is treated as gone: the
-// calls are made while the focus moves.
-constexpr int CallTimeout = 500;
 // fcitx5 learns of the focus from Qt's plugin, in messages of its own; a
-// switch sent before them lands on the input context that had the focus
-// before, another program's. So a switch waits this long, and is checked
-// and made again up to this many times.
+// switch sent before them would find another program's input context in
+// focus. So a switch waits this long, and is checked and made again up to
+// this many times; a restore that cannot be made safely yet is asked again
+// as often.
 constexpr int FocusSettleTime = 100;
-constexpr int SwitchTries = 10;
-
-QDBusMessage MethodCall(const QString &Service, const QString &Path, const QString &Interface, const QString &Method,
-                        const QVariantList &Arguments)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, Method);
-    call.setArguments(Arguments);
-    return call;
-}
-
-QDBusMessage Call(const QDBusConnection &Bus, const QString &Service, const QString &Path, const QString &Interface,
-                  const QString &Method, const QVariantList &Arguments = {})
-{
-    return Bus.call(MethodCall(Service, Path, Interface, Method, Arguments), QDBus::Block, CallTimeout);
-}
-
-bool Answered(const QDBusMessage &Reply)
-{
-    return Reply.type() == QDBusMessage::ReplyMessage && !Reply.arguments().isEmpty();
-}
-
-// fcitx5's controller. Its input methods form a group: the first is the
-// keyboard layout, which an input context uses while inactive; an active
-// context uses the group's default input method, which is shared by every
-// program. SetCurrentIM makes a later method that default and activates the
-// focused context, or, given the first, deactivates it.
-class TFcitx5 : public TInputMethodFramework
-{
-public:
-    static constexpr const char *Service = "org.fcitx.Fcitx5";
-
-    explicit TFcitx5(const QDBusConnection &Bus) : FBus(Bus) {}
-
-    QString Current() override
-    {
-        const QDBusMessage reply = Controller(QStringLiteral("CurrentInputMethod"));
-        return Answered(reply) ? reply.arguments().constFirst().toString() : QString();
-    }
-
-    // a(ssssssb): unique name, name, native name, icon, label, language,
-    // configurable.
-    QList<TInputMethod> Available() override
-    {
-        QList<TInputMethod> methods;
-        const QDBusMessage reply = Controller(QStringLiteral("AvailableInputMethods"));
-        if (!Answered(reply))
-            return methods;
-        const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString uniqueName, name, nativeName, icon, label, language;
-            bool configurable = false;
-            list.beginStructure();
-            list >> uniqueName >> name >> nativeName >> icon >> label >> language >> configurable;
-            list.endStructure();
-            methods.append({uniqueName, name});
-        }
-        list.endArray();
-        return methods;
-    }
-
-    // The group's default method is only visible through an active context,
-    // so an inactive one (this program's own) is activated for a moment.
-    bool Remember() override
-    {
-        FStartup = Current();
-        if (FStartup.isEmpty())
-            return false;
-        FStartupActive = State() == Active;
-        if (FStartupActive) {
-            FDefault = FStartup;
-            return true;
-        }
-        Controller(QStringLiteral("Activate"));
-        FDefault = Current();
-        Controller(QStringLiteral("Deactivate"));
-        // Still the keyboard: the daemon had not activated the context yet.
-        return !FDefault.isEmpty() && FDefault != FStartup;
-    }
-
-    QString Startup() const override { return FStartup; }
-
-    void Select(const QString &Id) override { Controller(QStringLiteral("SetCurrentIM"), {Id}); }
-
-    void Restore(bool OtherProgram) override
-    {
-        if (OtherProgram) {
-            // The shared default back, the other program's context as it was.
-            if (FDefault.isEmpty())
-                return;
-            const bool wasActive = State() == Active;
-            Select(FDefault);
-            if (!wasActive)
-                Controller(QStringLiteral("Deactivate"));
-            return;
-        }
-        if (!FDefault.isEmpty())
-            Select(FDefault);
-        if (!FStartupActive)
-            Select(FStartup);
-    }
-
-    bool PerInputContext() const override { return true; }
-
-private:
-    // State: 0 no input context, 1 inactive, 2 active.
-    static constexpr int Active = 2;
-
-    int State()
-    {
-        const QDBusMessage reply = Controller(QStringLiteral("State"));
-        return Answered(reply) ? reply.arguments().constFirst().toInt() : 0;
-    }
-
-    QDBusMessage Controller(const QString &Method, const QVariantList &Arguments = {})
-    {
-        return Call(FBus, QString::fromLatin1(Service), QStringLiteral("/controller"),
-                    QStringLiteral("org.fcitx.Fcitx.Controller1"), Method, Arguments);
-    }
-
-    QDBusConnection FBus;
-    QString FStartup;
-    QString FDefault;
-    bool FStartupActive = false;
-};
+constexpr int SwitchTries = 30;
+constexpr int RestoreTries = 50;
+constexpr int FinishTries = 5;
 
 class TIBus : public TInputMethodFramework
 {
@@ -155,12 +34,6 @@ public:
     static constexpr const char *Service = "org.freedesktop.IBus";
 
     explicit TIBus(const QDBusConnection &Bus) : FBus(Bus) {}
-
-    QString Current() override
-    {
-        const QDBusMessage reply = Property(QStringLiteral("GlobalEngine"));
-        return Answered(reply) ? Describe(Unwrap(reply.arguments().constFirst())).Id : QString();
-    }
 
     QList<TInputMethod> Available() override
     {
@@ -181,7 +54,8 @@ public:
 
     bool Remember() override
     {
-        FStartup = Current();
+        const QDBusMessage reply = Property(QStringLiteral("GlobalEngine"));
+        FStartup = Answered(reply) ? Describe(Unwrap(reply.arguments().constFirst())).Id : QString();
         return !FStartup.isEmpty();
     }
 
@@ -189,14 +63,22 @@ public:
 
     // Not waited for: the daemon answers once it has started the engine's
     // program, which takes longer than the focus should wait.
-    void Select(const QString &Id) override { FBus.asyncCall(SetGlobalEngine(Id)); }
+    bool Select(const QString &Id) override
+    {
+        FBus.asyncCall(SetGlobalEngine(Id));
+        return true;
+    }
 
     // Waited for: the start-up engine runs already, and the program may be
-    // about to end.
-    void Restore(bool) override
+    // about to end. The engine is one for every program, which the daemon
+    // gives each context as it takes the focus, and the calls arrive in
+    // the order they were made: whichever program has the focus by then
+    // ends on the start-up engine.
+    bool Restore(bool) override
     {
         if (!FStartup.isEmpty())
-            FBus.call(SetGlobalEngine(FStartup), QDBus::Block, CallTimeout);
+            Call(FBus, SetGlobalEngine(FStartup));
+        return true;
     }
 
     bool PerInputContext() const override { return false; }
@@ -210,9 +92,9 @@ private:
 
     QDBusMessage Property(const QString &Name)
     {
-        return Call(FBus, QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
-                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                    {QString::fromLatin1(Service), Name});
+        return Call(FBus, MethodCall(QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
+                                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                     {QString::fromLatin1(Service), Name}));
     }
 
     // Properties come wrapped in a variant, and an engine's description in
@@ -259,8 +141,8 @@ bool Offers(const QDBusConnection &Bus, const char *Service)
 // does not answer the bus's questions about names.
 bool Pings(const QDBusConnection &Bus, const char *Service)
 {
-    return Call(Bus, QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
-                QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"))
+    return Call(Bus, MethodCall(QString::fromLatin1(Service), QStringLiteral("/org/freedesktop/IBus"),
+                                QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")))
                .type() == QDBusMessage::ReplyMessage;
 }
 
@@ -297,8 +179,8 @@ QDBusConnection IBusOwnBus()
 
 std::unique_ptr<TInputMethodFramework> TInputMethodFramework::Find(const QDBusConnection &Bus)
 {
-    if (Offers(Bus, TFcitx5::Service))
-        return std::make_unique<TFcitx5>(Bus);
+    if (Offers(Bus, Fcitx5Service))
+        return MakeFcitx5(Bus, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     // IBus serves input methods on a bus of its own; the name it also holds
     // on the session bus may answer nothing of that.
     if (const QDBusConnection own = IBusOwnBus(); own.isConnected() && Pings(own, TIBus::Service))
@@ -330,7 +212,7 @@ void TInputMethodSwitch::Entered(const QString &Name, std::function<bool()> Stil
 void TInputMethodSwitch::WhenSettled(const std::function<bool()> &StillFocused, std::function<void()> Then)
 {
     const unsigned arrival = FArrival;
-    QTimer::singleShot(FocusSettleTime, QCoreApplication::instance(), [=, this] {
+    QTimer::singleShot(FocusSettleTime, FTimers.get(), [=, this] {
         if (arrival == FArrival && StillFocused())
             Then();
     });
@@ -367,8 +249,7 @@ void TInputMethodSwitch::Switch(const QString &Name, const std::function<bool()>
 
 void TInputMethodSwitch::Apply(const QString &Target, const std::function<bool()> &StillFocused, int TriesLeft)
 {
-    FFramework->Select(Target);
-    if (TriesLeft <= 1 || FFramework->Current() == Target)
+    if (FFramework->Select(Target) || TriesLeft <= 1)
         return;
     // Left(), which ends the switch, also counts as a new arrival.
     WhenSettled(StillFocused, [=, this] { Apply(Target, StillFocused, TriesLeft - 1); });
@@ -377,10 +258,34 @@ void TInputMethodSwitch::Apply(const QString &Target, const std::function<bool()
 void TInputMethodSwitch::Left(bool WindowLeft)
 {
     ++FArrival; // a switch still waiting for this focus is not wanted now
-    if (!FSwitched)
+    if (FSwitched)
+        Restore(!WindowLeft, RestoreTries);
+}
+
+void TInputMethodSwitch::Restore(bool WindowActive, int TriesLeft)
+{
+    if (FFramework->Restore(WindowActive)) {
+        FSwitched = false;
         return;
-    FSwitched = false;
-    FFramework->Restore(WindowLeft);
+    }
+    if (TriesLeft <= 1)
+        return;
+    const unsigned arrival = FArrival;
+    QTimer::singleShot(FocusSettleTime, FTimers.get(), [=, this] {
+        if (arrival == FArrival && FSwitched)
+            Restore(WindowActive, TriesLeft - 1);
+    });
+}
+
+void TInputMethodSwitch::Finish(bool WindowActive)
+{
+    ++FArrival;
+    for (int tries = FinishTries; FSwitched && tries > 0; --tries) {
+        if (FFramework->Restore(WindowActive))
+            FSwitched = false;
+        else if (tries > 1)
+            QThread::msleep(FocusSettleTime);
+    }
 }
 
 namespace {
@@ -392,7 +297,7 @@ TInputMethodSwitch *TheSwitch = nullptr;
 void RestoreInputMethod()
 {
     if (TheSwitch)
-        TheSwitch->Left(true);
+        TheSwitch->Finish(QGuiApplication::focusWindow() != nullptr);
 }
 
 TInputMethodSwitch &InputMethodSwitch()

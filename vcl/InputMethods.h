@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -24,8 +25,6 @@ class TInputMethodFramework
 {
 public:
     virtual ~TInputMethodFramework() = default;
-    // The input method of the focused program (empty: none is focused).
-    virtual QString Current() = 0;
     virtual QList<TInputMethod> Available() = 0;
     // Notes what is current now, for Startup() and Restore(), when this
     // program has the focus. False when the framework did not tell (no
@@ -33,11 +32,13 @@ public:
     // nothing may be switched, since it could not be put back.
     virtual bool Remember() = 0;
     virtual QString Startup() const = 0;
-    // Makes Id the input method of the focused program.
-    virtual void Select(const QString &Id) = 0;
-    // Puts back what Remember() noted. OtherProgram: the focus has gone to
-    // another program, whose own state must stay as it is.
-    virtual void Restore(bool OtherProgram) = 0;
+    // Makes Id this program's input method. False when that could not be
+    // done safely now, or did not hold: the switch asks again later.
+    virtual bool Select(const QString &Id) = 0;
+    // Puts back what Remember() noted. WindowActive: this program's window
+    // still has the focus; else another program's state must stay as it
+    // is. False when that could not be done safely now: asked again later.
+    virtual bool Restore(bool WindowActive) = 0;
     // Whether the framework keeps a state per input context, as fcitx5
     // does, rather than one for the desktop, as IBus's global engine: then
     // a switch must wait until the framework has seen the focus come to
@@ -64,8 +65,12 @@ public:
     void Entered(
         const QString &Name, std::function<bool()> StillFocused = [] { return true; });
     // That control lost the focus, WindowLeft when its window stopped being
-    // the active one: the input method current at start again.
+    // the active one: the input method current at start again, now or, if
+    // that cannot be done safely yet, a little later.
     void Left(bool WindowLeft = false);
+    // The program ends: the input method current at start again, if a
+    // control had switched it, waiting a moment for a safe time if need be.
+    void Finish(bool WindowActive);
 
 private:
     // Runs Then once the framework has had time to see the focus arrive,
@@ -73,13 +78,16 @@ private:
     void WhenSettled(const std::function<bool()> &StillFocused, std::function<void()> Then);
     void Switch(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft);
     void Apply(const QString &Target, const std::function<bool()> &StillFocused, int TriesLeft);
+    void Restore(bool WindowActive, int TriesLeft);
 
     bool FDoubleByte;
     std::unique_ptr<TInputMethodFramework> FFramework;
+    // The deferred switches and restores: they go with the switch.
+    std::unique_ptr<QObject> FTimers = std::make_unique<QObject>();
     bool FStarted = false;
     bool FSwitched = false;
-    // Counts focus arrivals, so that a deferred switch for an earlier one
-    // does nothing.
+    // Counts focus arrivals and departures, so that a deferred switch or
+    // restore for an earlier one does nothing.
     unsigned FArrival = 0;
 };
 

@@ -42,19 +42,27 @@ public:
     QDBusConnection Bus() const { return QDBusConnection::connectToBus(Address, FName); }
 
     // The switches the stand-in was asked to make.
-    QStringList Calls() const
-    {
-        const QDBusMessage call = QDBusMessage::createMethodCall(
-            FFake.arguments().value(0) == QLatin1String("ibus") ? QStringLiteral("org.freedesktop.IBus")
-                                                                : QStringLiteral("org.fcitx.Fcitx5"),
-            QStringLiteral("/fake"), QStringLiteral("test.Fake"), QStringLiteral("Calls"));
-        const QDBusMessage reply = Bus().call(call, QDBus::Block, 5000);
-        return reply.arguments().value(0).toStringList();
-    }
+    QStringList Calls() const { return FakeCall(QStringLiteral("Calls")).arguments().value(0).toStringList(); }
+
+    // fcitx5's stand-in: each program's input context, "<program>
+    // active|inactive", then "default <id>".
+    QStringList Contexts() const { return FakeCall(QStringLiteral("Contexts")).arguments().value(0).toStringList(); }
+
+    // fcitx5's stand-in: the other program's input context takes the focus.
+    void MoveFocus() const { FakeCall(QStringLiteral("MoveFocus")); }
 
     QString Address;
 
 private:
+    QDBusMessage FakeCall(const QString &Method) const
+    {
+        const QDBusMessage call = QDBusMessage::createMethodCall(
+            FFake.arguments().value(0) == QLatin1String("ibus") ? QStringLiteral("org.freedesktop.IBus")
+                                                                : QStringLiteral("org.fcitx.Fcitx5"),
+            QStringLiteral("/fake"), QStringLiteral("test.Fake"), Method);
+        return Bus().call(call, QDBus::Block, 5000);
+    }
+
     QProcess FDaemon;
     QProcess FFake;
     QString FName;

@@ -3,14 +3,23 @@
 // on the command line. It answers what the library asks and records the
 // switches it is told to make; its own method test.Fake.Calls returns them.
 // As fcitx5, the first input method given is the keyboard layout and the
-// current one is the group's default: the program's input context starts
-// inactive, showing the layout, and shows the default while active.
+// current one is the group's default, shared by every input context. There
+// are two contexts: the tested program's (--program, its file name), which
+// has the focus, and another program's, keylog's; each starts inactive,
+// showing the layout (--other-active: keylog's is active), and shows the
+// default while active. The controller acts on the context in focus, as
+// fcitx5's does, and DebugInfo says which that is.
 // A busy daemon that answers too late is one that leaves a call unanswered:
-// --unanswered=<method>@<n> leaves the n-th call of that method (D-Bus
-// member: Get for IBus's properties) without a reply.
+// --unanswered=<method>@<n> does what the n-th call of that method (D-Bus
+// member: Get for IBus's properties) asks but does not reply. A focus that moves
+// between two calls is --focus-moves=<method>@<n>: keylog's context takes
+// the focus right after the n-th call of that method; test.Fake.MoveFocus
+// moves it at once. test.Fake.Contexts tells each context's state and the
+// default.
 //
 // Usage: fake_inputmethods fcitx5|ibus <current id> [<id>=<name>]...
-//        [--unanswered=<method>@<n>]...
+//        [--unanswered=<method>@<n>]... [--focus-moves=<method>@<n>]...
+//        [--program=<name>] [--other-active]
 // It connects to DBUS_SESSION_BUS_ADDRESS and prints "ready" once it owns
 // its name.
 
@@ -59,11 +68,28 @@ const QDBusArgument &operator>>(const QDBusArgument &Argument, TMethod &Method)
     return Argument;
 }
 
+struct TContext
+{
+    QString Program;
+    bool Active = false;
+    bool Focused = false;
+};
+
+struct TOptions
+{
+    QStringList Unanswered;
+    QStringList FocusMoves;
+    QString Program = QStringLiteral("tst_inputmethods");
+    bool OtherActive = false;
+};
+
 class TFake : public QDBusVirtualObject
 {
 public:
-    TFake(bool IBus, QString Current, QList<TMethod> Methods, QStringList Unanswered)
-        : FIBus(IBus), FCurrent(std::move(Current)), FMethods(std::move(Methods)), FUnanswered(std::move(Unanswered))
+    TFake(bool IBus, QString Current, QList<TMethod> Methods, const TOptions &Options)
+        : FIBus(IBus), FCurrent(std::move(Current)), FMethods(std::move(Methods)), FUnanswered(Options.Unanswered),
+          FFocusMoves(Options.FocusMoves),
+          FContexts{{Options.Program, false, true}, {QStringLiteral("keylog"), Options.OtherActive, false}}
     {}
 
     QString introspect(const QString &) const override { return {}; }
@@ -71,18 +97,37 @@ public:
     bool handleMessage(const QDBusMessage &Message, const QDBusConnection &Bus) override
     {
         const QString member = Message.member();
+        const QString call = member + QLatin1Char('@') + QString::number(++FCallsOf[member]);
+        // A busy daemon still does what it was asked, only too late.
+        const bool handled = Answer(Message, Bus, !FUnanswered.contains(call));
+        if (FFocusMoves.contains(call))
+            MoveFocus();
+        return handled;
+    }
+
+private:
+    bool Answer(const QDBusMessage &Message, const QDBusConnection &Bus, bool Reply)
+    {
+        const QString member = Message.member();
         const QVariantList arguments = Message.arguments();
-        if (FUnanswered.contains(member + QLatin1Char('@') + QString::number(++FCallsOf[member])))
-            return true;
+        TContext &focused = Focused();
         QVariantList reply;
         if (member == QLatin1String("Calls")) {
             reply << FCalls;
+        } else if (member == QLatin1String("Contexts")) {
+            reply << Contexts();
+        } else if (member == QLatin1String("MoveFocus")) {
+            MoveFocus();
+        } else if (member == QLatin1String("DebugInfo")) {
+            reply << DebugInfo();
         } else if (member == QLatin1String("CurrentInputMethod")) {
-            reply << (FActive || FMethods.isEmpty() ? FCurrent : FMethods.constFirst().Id);
+            reply << (focused.Active || FMethods.isEmpty() ? FCurrent : FMethods.constFirst().Id);
         } else if (member == QLatin1String("State")) {
-            reply << (FActive ? 2 : 1);
+            reply << (focused.Active ? 2 : 1);
         } else if (member == QLatin1String("Activate") || member == QLatin1String("Deactivate")) {
-            FActive = member == QLatin1String("Activate");
+            focused.Active = member == QLatin1String("Activate");
+        } else if (member == QLatin1String("Toggle")) {
+            focused.Active = !focused.Active;
         } else if (member == QLatin1String("AvailableInputMethods")) {
             reply << QVariant::fromValue(Fcitx5List());
         } else if (member == QLatin1String("SetCurrentIM") || member == QLatin1String("SetGlobalEngine")) {
@@ -90,8 +135,8 @@ public:
             FCalls << member + QLatin1Char(' ') + id;
             // fcitx5: the layout deactivates the context, any other method
             // becomes the default and activates it.
-            FActive = FMethods.isEmpty() || FMethods.constFirst().Id != id;
-            if (FActive)
+            focused.Active = FMethods.isEmpty() || FMethods.constFirst().Id != id;
+            if (focused.Active)
                 FCurrent = id;
         } else if (member == QLatin1String("Get") && arguments.value(1) == QLatin1String("Engines")) {
             reply << QVariant::fromValue(QDBusVariant(QVariant::fromValue(IBusEngines())));
@@ -100,11 +145,38 @@ public:
         } else {
             return false;
         }
-        Bus.send(Message.createReply(reply));
+        if (Reply)
+            Bus.send(Message.createReply(reply));
         return true;
     }
 
-private:
+    TContext &Focused() { return FContexts[FContexts[0].Focused ? 0 : 1]; }
+
+    void MoveFocus()
+    {
+        FContexts[0].Focused = false;
+        FContexts[1].Focused = true;
+    }
+
+    // As fcitx5 5.0 lists input contexts outside a focus group.
+    QString DebugInfo() const
+    {
+        QString info = QStringLiteral("Input Context without group\n");
+        for (const TContext &context : FContexts)
+            info += QStringLiteral("  IC [00] program:%1 frontend:dbus focus:%2\n")
+                        .arg(context.Program)
+                        .arg(context.Focused ? 1 : 0);
+        return info;
+    }
+
+    QStringList Contexts() const
+    {
+        QStringList contexts;
+        for (const TContext &context : FContexts)
+            contexts << context.Program + (context.Active ? QStringLiteral(" active") : QStringLiteral(" inactive"));
+        return contexts << QStringLiteral("default ") + FCurrent;
+    }
+
     QString NameOf(const QString &Id) const
     {
         for (const TMethod &method : FMethods)
@@ -139,8 +211,9 @@ private:
     QString FCurrent;
     QList<TMethod> FMethods;
     QStringList FUnanswered;
+    QStringList FFocusMoves;
     QHash<QString, int> FCallsOf;
-    bool FActive = false;
+    TContext FContexts[2];
     QStringList FCalls;
 };
 
@@ -154,21 +227,28 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments();
     if (arguments.size() < 3) {
         std::fprintf(stderr, "usage: fake_inputmethods fcitx5|ibus <current id> [<id>=<name>]... "
-                             "[--unanswered=<method>@<n>]...\n");
+                             "[--unanswered=<method>@<n>]... [--focus-moves=<method>@<n>]... "
+                             "[--program=<name>] [--other-active]\n");
         return 2;
     }
     const bool ibus = arguments[1] == QLatin1String("ibus");
-    const QString unansweredOption = QStringLiteral("--unanswered=");
     QList<TMethod> methods;
-    QStringList unanswered;
+    TOptions options;
     for (const QString &argument : arguments.mid(3)) {
-        if (argument.startsWith(unansweredOption))
-            unanswered << argument.mid(unansweredOption.size());
+        const QString value = argument.section(QLatin1Char('='), 1);
+        if (argument.startsWith(QLatin1String("--unanswered=")))
+            options.Unanswered << value;
+        else if (argument.startsWith(QLatin1String("--focus-moves=")))
+            options.FocusMoves << value;
+        else if (argument.startsWith(QLatin1String("--program=")))
+            options.Program = value;
+        else if (argument == QLatin1String("--other-active"))
+            options.OtherActive = true;
         else
-            methods.append({argument.section(QLatin1Char('='), 0, 0), argument.section(QLatin1Char('='), 1)});
+            methods.append({argument.section(QLatin1Char('='), 0, 0), value});
     }
 
-    TFake fake(ibus, arguments[2], methods, unanswered);
+    TFake fake(ibus, arguments[2], methods, options);
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString path = ibus ? QStringLiteral("/org/freedesktop/IBus") : QStringLiteral("/controller");
     const QString service = ibus ? QStringLiteral("org.freedesktop.IBus") : QStringLiteral("org.fcitx.Fcitx5");

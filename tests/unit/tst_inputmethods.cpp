@@ -3,11 +3,13 @@
 // (tests/e2e/fcitx5.sh, tests/e2e/ibus.sh) cannot show: names that differ in
 // letter case, no switch asked for when the start-up engine already is the
 // one named, no engine or no framework at all, a daemon that answers too
-// late, and IBus's own bus found from IBUS_ADDRESS.
+// late, one whose focus moves to another program between two calls, and
+// IBus's own bus found from IBUS_ADDRESS.
 
 #include "PrivateBus.h"
 #include "vcl/InputMethods.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -69,8 +71,9 @@ private slots:
 
     // A busy daemon that does not answer in time, or has not yet activated
     // the context, while the library notes what to put back: fcitx5's
-    // switch waits and asks again, and leaving puts the group's default
-    // back; IBus's, made at once, is not made.
+    // switch waits and asks again, and the focus moving on within the
+    // window puts the group's default back; IBus's, made at once, is not
+    // made.
     void switchesOnlyWhatItCanPutBack_data()
     {
         QTest::addColumn<QStringList>("daemon");
@@ -84,8 +87,8 @@ private slots:
         QTest::newRow("fcitx5, busy while the default is noted")
             << fcitx5 + QStringList{"--unanswered=CurrentInputMethod@2", "--unanswered=CurrentInputMethod@3"}
             << switched << restored;
-        QTest::newRow("fcitx5, its context activated late")
-            << fcitx5 + QStringList{"--unanswered=Activate@1"} << switched << restored;
+        QTest::newRow("fcitx5, its context toggled late")
+            << fcitx5 + QStringList{"--unanswered=Toggle@1"} << switched << restored;
         QTest::newRow("fcitx5, its context never seen active")
             << QStringList{"fcitx5", "keyboard-us", "keyboard-us=Keyboard", "pinyin=Pinyin", sogou} << QStringList()
             << QStringList();
@@ -109,8 +112,57 @@ private slots:
         // Long enough for every try, each waiting for the focus to settle.
         QTest::qWait(2000);
         QCOMPARE(bus.Calls(), onFocus);
-        inputMethods.Left(true);
+        inputMethods.Left();
         QCOMPARE(bus.Calls(), onFocus + afterLeaving);
+    }
+
+    // fcitx5 acts on whichever input context has the focus when a call
+    // arrives, and another program can take it between two calls: at any
+    // such moment, that program's context keeps its own state, on or off.
+    // Leaving the window puts the shared default back through a context
+    // that is on, where setting it changes nothing else.
+    void keepsAnotherProgramsInputMethod_data()
+    {
+        QTest::addColumn<QStringList>("daemon");
+        QTest::addColumn<bool>("leave"); // the window, once switched
+        QTest::addColumn<bool>("moveFirst"); // the focus, before leaving
+        QTest::addColumn<QStringList>("contexts");
+        const QStringList fcitx5{"fcitx5",         "pinyin", "keyboard-us=Keyboard", "pinyin=Pinyin",
+                                 "sogoupinyin=" + ImeName};
+        const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QTest::newRow("while the default is learnt")
+            << fcitx5 + QStringList{"--focus-moves=State@1"} << false << false
+            << QStringList{self + " inactive", "keylog inactive", "default pinyin"};
+        QTest::newRow("before the switch")
+            << fcitx5 + QStringList{"--focus-moves=AvailableInputMethods@1"} << false << false
+            << QStringList{self + " inactive", "keylog inactive", "default pinyin"};
+        QTest::newRow("as the window is left")
+            << fcitx5 + QStringList{"--focus-moves=State@2"} << true << false
+            << QStringList{self + " active", "keylog inactive", "default sogoupinyin"};
+        QTest::newRow("to a program whose context is on")
+            << fcitx5 + QStringList{"--other-active"} << true << true
+            << QStringList{self + " active", "keylog active", "default pinyin"};
+    }
+
+    void keepsAnotherProgramsInputMethod()
+    {
+        QFETCH(QStringList, daemon);
+        QFETCH(bool, leave);
+        QFETCH(bool, moveFirst);
+        QFETCH(QStringList, contexts);
+        TPrivateBus bus;
+        QVERIFY2(!bus.Address.isEmpty(), "dbus-daemon did not start");
+        QVERIFY(bus.Serve(daemon));
+        Vcl::TInputMethodSwitch inputMethods(true, Vcl::TInputMethodFramework::Find(bus.Bus()));
+        inputMethods.Entered(ImeName);
+        QTest::qWait(1000);
+        if (leave) {
+            if (moveFirst)
+                bus.MoveFocus();
+            inputMethods.Left(true);
+            QTest::qWait(1000);
+        }
+        QCOMPARE(bus.Contexts(), contexts);
     }
 
     void findsIBusOnItsOwnBus()
