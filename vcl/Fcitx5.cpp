@@ -60,11 +60,13 @@ bool Active(const QDBusMessage &Reply)
 //
 // Every controller call acts on the input context that fcitx5 has in focus
 // when the call arrives, and another program's can take the focus between
-// two calls. So a call that turns a context on or off is made only while
-// DebugInfo shows this program's context alone in focus, and sent with the
-// check that it still is right behind it; the group's default is put back
-// after the window has gone only through another program's context that
-// is active, which setting it leaves as it is.
+// two calls. So a call that turns a context on or off is made only once
+// DebugInfo shows this program's context alone in focus, and is sent right
+// behind a second look at the focus and the state of the context in front:
+// should another program's have taken the focus in between, it is put back
+// as it was at once. The group's default is put back after the window has
+// gone only through another program's context that is active, which
+// setting it leaves as it is.
 class TFcitx5 : public TInputMethodFramework
 {
 public:
@@ -121,14 +123,13 @@ public:
     {
         if (!Own(Call(FBus, DebugInfo())).OwnOnly())
             return false;
-        const QList<QDBusMessage> replies =
-            CallAll(FBus, {SetCurrentIM(Id), Controller(QStringLiteral("CurrentInputMethod")), DebugInfo()});
-        FSelected = Id;
-        if (!Own(replies[2]).OwnOnly()) {
-            WarnFocusMoved();
+        const TBatch batch = Act({SetCurrentIM(Id), Controller(QStringLiteral("CurrentInputMethod"))});
+        if (!batch.Before.OwnOnly()) {
+            Undo(batch, Id == FLayout ? QString() : FDefault);
             return false;
         }
-        return Text(replies[1]) == Id;
+        FSelected = Id;
+        return Text(batch.Replies[1]) == Id;
     }
 
     bool Restore(bool WindowActive) override
@@ -139,7 +140,7 @@ public:
             return RestoreOwn();
         // This program's own context is left as it is: no other program
         // uses it, and the next switch sets it again.
-        if (FSelected == FDefault || FSelected == FLayout)
+        if (!ChangedDefault())
             return Done();
         return RestoreDefault();
     }
@@ -147,6 +148,42 @@ public:
     bool PerInputContext() const override { return true; }
 
 private:
+    // What a batch of calls that act on the context in focus found just
+    // before them: which contexts had the focus, and whether the one in
+    // front was active.
+    struct TBatch
+    {
+        TFocusedContexts Before;
+        bool WasActive = false;
+        QList<QDBusMessage> Replies;
+    };
+
+    // Calls sent right behind a look at the focus and at the state of the
+    // context in front, so that they are known to have reached that one.
+    TBatch Act(const QList<QDBusMessage> &Calls)
+    {
+        const QList<QDBusMessage> replies =
+            CallAll(FBus, QList<QDBusMessage>{DebugInfo(), Controller(QStringLiteral("State"))} + Calls);
+        return {Own(replies[0]), Active(replies[1]), replies.mid(2)};
+    }
+
+    // Batch reached a context it was not meant for, which took the focus
+    // after the look before it (this program was kept from running between
+    // the two): that context on or off again as it was, and the group's
+    // default back to Default if the batch changed it.
+    void Undo(const TBatch &Batch, const QString &Default)
+    {
+        QList<QDBusMessage> calls;
+        if (!Default.isEmpty())
+            calls.append(SetCurrentIM(Default));
+        calls.append(Controller(Batch.WasActive ? QStringLiteral("Activate") : QStringLiteral("Deactivate")));
+        const TBatch undone = Act(calls);
+        if (undone.Before.Own != Batch.Before.Own || undone.Before.Others != Batch.Before.Others)
+            WarnFocusMoved();
+    }
+
+    bool ChangedDefault() const { return FSelected != FDefault && FSelected != FLayout; }
+
     bool RestoreOwn()
     {
         if (!Own(Call(FBus, DebugInfo())).OwnOnly())
@@ -154,22 +191,27 @@ private:
         QList<QDBusMessage> calls{SetCurrentIM(FDefault)};
         if (!FStartupActive)
             calls.append(Controller(QStringLiteral("Deactivate")));
-        calls.append(DebugInfo());
-        if (!Own(CallAll(FBus, calls).constLast()).OwnOnly())
-            WarnFocusMoved();
+        const TBatch batch = Act(calls);
+        if (!batch.Before.OwnOnly()) {
+            Undo(batch, ChangedDefault() ? FSelected : QString());
+            return false;
+        }
         return Done();
     }
 
+    // The group's default back through another program's active context,
+    // where setting it changes nothing else.
     bool RestoreDefault()
     {
-        const QList<QDBusMessage> before = CallAll(FBus, {DebugInfo(), Controller(QStringLiteral("State"))});
-        const QString other = Own(before[0]).OtherOnly();
-        if (other.isEmpty() || !Active(before[1]))
+        const QList<QDBusMessage> look = CallAll(FBus, {DebugInfo(), Controller(QStringLiteral("State"))});
+        const QString other = Own(look[0]).OtherOnly();
+        if (other.isEmpty() || !Active(look[1]))
             return false;
-        const QList<QDBusMessage> after =
-            CallAll(FBus, {SetCurrentIM(FDefault), DebugInfo(), Controller(QStringLiteral("State"))});
-        if (Own(after[1]).OtherOnly() != other || !Active(after[2]))
-            WarnFocusMoved();
+        const TBatch batch = Act({SetCurrentIM(FDefault)});
+        if (batch.Before.OtherOnly() != other || !batch.WasActive) {
+            Undo(batch, FSelected);
+            return false;
+        }
         return Done();
     }
 
@@ -179,13 +221,14 @@ private:
         return true;
     }
 
-    // Found after the calls were made, so that another program's input
-    // method may have been switched: said, since it cannot be undone.
+    // The focus moved again while a stray switch was undone, so that
+    // another program's input method may have changed: said, since nothing
+    // more can be done about it.
     void WarnFocusMoved() const
     {
         std::fprintf(stderr,
-                     "%s: fcitx5 gave the focus to another program while this one switched its input method; "
-                     "that program's input method may have changed\n",
+                     "%s: fcitx5's focus moved between programs while this one switched its input method; "
+                     "another program's input method may have changed\n",
                      qPrintable(FProgram));
     }
 

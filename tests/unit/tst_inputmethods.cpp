@@ -120,7 +120,8 @@ private slots:
     // arrives, and another program can take it between two calls: at any
     // such moment, that program's context keeps its own state, on or off.
     // Leaving the window puts the shared default back through a context
-    // that is on, where setting it changes nothing else.
+    // that is on, where setting it changes nothing else; one that is off
+    // keeps the default as cardbox left it.
     void keepsAnotherProgramsInputMethod_data()
     {
         QTest::addColumn<QStringList>("daemon");
@@ -136,9 +137,13 @@ private slots:
         QTest::newRow("before the switch")
             << fcitx5 + QStringList{"--focus-moves=AvailableInputMethods@1"} << false << false
             << QStringList{self + " inactive", "keylog inactive", "default pinyin"};
-        QTest::newRow("as the window is left")
-            << fcitx5 + QStringList{"--focus-moves=State@2"} << true << false
-            << QStringList{self + " active", "keylog inactive", "default sogoupinyin"};
+        // This program kept from running between its look at the focus and
+        // its switch: the switch reached keylog's context, and is undone.
+        QTest::newRow("between the look and the switch")
+            << fcitx5 + QStringList{"--focus-moves=DebugInfo@3"} << false << false
+            << QStringList{self + " inactive", "keylog inactive", "default pinyin"};
+        QTest::newRow("to a program whose context is off")
+            << fcitx5 << true << true << QStringList{self + " active", "keylog inactive", "default sogoupinyin"};
         QTest::newRow("to a program whose context is on")
             << fcitx5 + QStringList{"--other-active"} << true << true
             << QStringList{self + " active", "keylog active", "default pinyin"};
