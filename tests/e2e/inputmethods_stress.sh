@@ -76,13 +76,17 @@ reset_keylog() {
 
 # Checks keylog, which has just taken the focus from cardbox: its input
 # method is the layout, a letter typed arrives as a letter, and the method
-# is still the layout after it. IBus gives each program the one engine as it
-# takes the focus, and cardbox puts the start-up engine back as its window
-# goes, so there the test waits for it. Returns 1, saying why, if not.
+# is still the layout after it. IBus has one engine for every program, and
+# cardbox puts the start-up one back as its window goes, so there the test
+# waits for it. Returns 1, saying why, if not.
 check_keylog() {
     local when=$1 title seen
-    wait_until 10 focused_on keylog || fail "$when: keylog's input context did not take the focus"
-    if [ "$FRAMEWORK" = ibus ]; then
+    if [ "$FRAMEWORK" = fcitx5 ]; then
+        wait_until 10 focused_on keylog ||
+            fail "$when: keylog's input context did not take the focus (the active window: '$(active_window_name)')"
+    else
+        # Qt does not tell IBus of a focus that comes back within its
+        # 100 ms, so keylog's context need not be the focused one here.
         wait_until 5 method_is "$LAYOUT" || true
     fi
     seen=$(current_method)
@@ -116,6 +120,12 @@ visit_cardbox() {
 
 cardbox_switched() {
     focused_on cardbox && method_is "$SWITCHED"
+}
+
+# Activates keylog's window; true once it is the active one.
+activate_keylog() {
+    xdotool windowactivate "$KEYLOG_WINDOW"
+    [ "$(xdotool getactivewindow)" = "$KEYLOG_WINDOW" ]
 }
 
 start_keylog() {
@@ -155,9 +165,7 @@ run_shape() {
             check_keylog "$name, visit $i" || wrong=$((wrong + 1))
             stop_programs "$KEYLOG_PID"
         else
-            xdotool windowactivate "$KEYLOG_WINDOW"
-            wait_until 10 sh -c '[ "$(xdotool getactivewindow)" = "$1" ]' _ "$KEYLOG_WINDOW" ||
-                fail "$name: keylog did not become active"
+            wait_until 10 activate_keylog || fail "$name: keylog did not become active"
             check_keylog "$name, visit $i" || wrong=$((wrong + 1))
         fi
     done
@@ -180,7 +188,8 @@ run_early_focus() {
         wait_until 10 xdotool search --onlyvisible --name '^RFID Keyboard Input Demo1 ' ||
             fail "$name: cardbox's window did not appear"
         sleep "0.$((RANDOM % 20 / 10))$((RANDOM % 10))"
-        xdotool windowactivate "$KEYLOG_WINDOW"
+        # openbox may give the focus to cardbox's new window after that.
+        wait_until 10 activate_keylog || fail "$name, start $i: keylog did not become active"
         sleep 1.5
         if check_keylog "$name, start $i"; then
             stop_programs "$CARDBOX_PID"
