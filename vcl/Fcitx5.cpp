@@ -100,11 +100,10 @@ public:
     // the checks around it.
     bool Remember() override
     {
-        const QList<QDBusMessage> replies =
-            CallAll(FBus, {DebugInfo(), Controller(QStringLiteral("CurrentInputMethod")),
-                           Controller(QStringLiteral("State")), Controller(QStringLiteral("Toggle")),
-                           Controller(QStringLiteral("CurrentInputMethod")), Controller(QStringLiteral("Toggle")),
-                           DebugInfo()});
+        const QList<QDBusMessage> replies = CallAll(
+            FBus, {DebugInfo(), Controller(QStringLiteral("CurrentInputMethod")), Controller(QStringLiteral("State")),
+                   Controller(QStringLiteral("Toggle")), Controller(QStringLiteral("CurrentInputMethod")),
+                   Controller(QStringLiteral("Toggle")), DebugInfo()});
         if (!Own(replies[0]).OwnOnly() || !Own(replies[6]).OwnOnly())
             return false;
         const QString current = Text(replies[1]);
@@ -113,7 +112,7 @@ public:
         FDefault = FStartupActive ? current : toggled;
         FLayout = FStartupActive ? toggled : current;
         FStartup = current;
-        // Still the keyboard: the daemon had not activated the context.
+        // Toggling showed the layout still: a group of the layout alone.
         return !current.isEmpty() && !FDefault.isEmpty() && FDefault != FLayout;
     }
 

@@ -88,8 +88,8 @@ class TFake : public QDBusVirtualObject
 public:
     TFake(bool IBus, QString Current, QList<TMethod> Methods, const TOptions &Options)
         : FIBus(IBus), FCurrent(std::move(Current)), FMethods(std::move(Methods)), FUnanswered(Options.Unanswered),
-          FFocusMoves(Options.FocusMoves),
-          FContexts{{Options.Program, false, true}, {QStringLiteral("keylog"), Options.OtherActive, false}}
+          FFocusMoves(Options.FocusMoves), FContexts{{Options.Program, false, true},
+                                                     {QStringLiteral("keylog"), Options.OtherActive, false}}
     {}
 
     QString introspect(const QString &) const override { return {}; }

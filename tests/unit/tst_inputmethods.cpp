@@ -125,11 +125,10 @@ private slots:
     void keepsAnotherProgramsInputMethod_data()
     {
         QTest::addColumn<QStringList>("daemon");
-        QTest::addColumn<bool>("leave"); // the window, once switched
+        QTest::addColumn<bool>("leave");     // the window, once switched
         QTest::addColumn<bool>("moveFirst"); // the focus, before leaving
         QTest::addColumn<QStringList>("contexts");
-        const QStringList fcitx5{"fcitx5",         "pinyin", "keyboard-us=Keyboard", "pinyin=Pinyin",
-                                 "sogoupinyin=" + ImeName};
+        const QStringList fcitx5{"fcitx5", "pinyin", "keyboard-us=Keyboard", "pinyin=Pinyin", "sogoupinyin=" + ImeName};
         const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
         QTest::newRow("while the default is learnt")
             << fcitx5 + QStringList{"--focus-moves=State@1"} << false << false
