@@ -118,10 +118,18 @@ public:
 
     QString Startup() const override { return FStartup; }
 
+    // Nothing is sent when this program's context shows Id already, as it
+    // does when the focus comes back to it: a call not made cannot reach
+    // another program's context.
     bool Select(const QString &Id) override
     {
-        if (!Own(Call(FBus, DebugInfo())).OwnOnly())
+        const QList<QDBusMessage> look = CallAll(FBus, {DebugInfo(), Controller(QStringLiteral("CurrentInputMethod"))});
+        if (!Own(look[0]).OwnOnly())
             return false;
+        if (Text(look[1]) == Id) {
+            FSelected = Id;
+            return true;
+        }
         const TBatch batch = Act({SetCurrentIM(Id), Controller(QStringLiteral("CurrentInputMethod"))});
         if (!batch.Before.OwnOnly()) {
             Undo(batch, Id == FLayout ? QString() : FDefault);
