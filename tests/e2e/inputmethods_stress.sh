@@ -43,6 +43,28 @@ method_is() {
     [ "$(current_method)" = "$1" ]
 }
 
+# fcitx5's current input method is that of the context in front, so keylog's
+# own is read between two looks that show keylog's context alone in focus
+# (a starved cardbox may still have its own in focus for a while). Fails
+# if fcitx5 does not show that within 10 s.
+keylog_method() {
+    local deadline=$((SECONDS + 10)) seen
+    until [ "$SECONDS" -ge "$deadline" ]; do
+        if only_keylog_focused; then
+            seen=$(fcitx_current)
+            only_keylog_focused && echo "$seen" && return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+only_keylog_focused() {
+    local focused
+    focused=$(fcitx_call DebugInfo | grep 'focus:1') || return 1
+    [ "$(grep -c . <<<"$focused")" -eq 1 ] && grep -q 'program:keylog ' <<<"$focused"
+}
+
 # Whether the daemon has Program's input context in focus (IBus does not
 # say whose; one program is focused at a time here).
 focused_on() {
@@ -82,14 +104,14 @@ reset_keylog() {
 check_keylog() {
     local when=$1 title seen
     if [ "$FRAMEWORK" = fcitx5 ]; then
-        wait_until 10 focused_on keylog ||
-            fail "$when: keylog's input context did not take the focus (the active window: '$(active_window_name)')"
+        seen=$(keylog_method) || fail "$when: fcitx5 never showed keylog's input context alone in focus" \
+            "(the active window: '$(active_window_name)'; $(fcitx_call DebugInfo | grep -c 'focus:1') in focus)"
     else
         # Qt does not tell IBus of a focus that comes back within its
         # 100 ms, so keylog's context need not be the focused one here.
         wait_until 5 method_is "$LAYOUT" || true
+        seen=$(current_method)
     fi
-    seen=$(current_method)
     if [ "$seen" != "$LAYOUT" ]; then
         echo "$when: keylog's input method is '$seen', not '$LAYOUT'"
         reset_keylog
@@ -102,7 +124,7 @@ check_keylog() {
         reset_keylog
         return 1
     fi
-    seen=$(current_method)
+    seen=$([ "$FRAMEWORK" = fcitx5 ] && keylog_method || current_method)
     if [ "$seen" != "$LAYOUT" ]; then
         echo "$when: keylog's input method became '$seen' after the letter"
         reset_keylog
@@ -203,9 +225,11 @@ run_early_focus() {
     report "$name" "$starts" "$wrong" 0
 }
 
-run_shape "keylog running, 2 CPU hogs" no ""
-run_shape "keylog started anew each visit, 2 CPU hogs" yes ""
-run_shape "keylog running, cardbox at nice 19 starved by 2 CPU hogs" no 19
-run_early_focus
+# IM_STRESS_SHAPES picks shapes by number (1 to 4), for a closer look.
+shapes=${IM_STRESS_SHAPES:-1234}
+[[ $shapes != *1* ]] || run_shape "keylog running, 2 CPU hogs" no ""
+[[ $shapes != *2* ]] || run_shape "keylog started anew each visit, 2 CPU hogs" yes ""
+[[ $shapes != *3* ]] || run_shape "keylog running, cardbox at nice 19 starved by 2 CPU hogs" no 19
+[[ $shapes != *4* ]] || run_early_focus
 
 [ "$WRONG_TOTAL" -eq 0 ] || fail "$FRAMEWORK: $WRONG_TOTAL visits left keylog switched"
