@@ -111,12 +111,11 @@ public:
         FStartupActive = Active(replies[2]);
         FDefault = FStartupActive ? current : toggled;
         FLayout = FStartupActive ? toggled : current;
-        FStartup = current;
         // Toggling showed the layout still: a group of the layout alone.
         return !current.isEmpty() && !FDefault.isEmpty() && FDefault != FLayout;
     }
 
-    QString Startup() const override { return FStartup; }
+    QString Startup() const override { return FStartupActive ? FDefault : FLayout; }
 
     // Nothing is sent when this program's context shows Id already, as it
     // does when the focus comes back to it: a call not made cannot reach
@@ -210,9 +209,9 @@ private:
     // where setting it changes nothing else.
     bool RestoreDefault()
     {
-        const QList<QDBusMessage> look = CallAll(FBus, {DebugInfo(), Controller(QStringLiteral("State"))});
-        const QString other = Own(look[0]).OtherOnly();
-        if (other.isEmpty() || !Active(look[1]))
+        const TBatch look = Act({});
+        const QString other = look.Before.OtherOnly();
+        if (other.isEmpty() || !look.WasActive)
             return false;
         const TBatch batch = Act({SetCurrentIM(FDefault)});
         if (batch.Before.OtherOnly() != other || !batch.WasActive) {
@@ -253,7 +252,6 @@ private:
 
     QDBusConnection FBus;
     QString FProgram;
-    QString FStartup;
     QString FDefault;
     QString FLayout;
     bool FStartupActive = false;

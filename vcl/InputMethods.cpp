@@ -209,11 +209,11 @@ void TInputMethodSwitch::Entered(const QString &Name, std::function<bool()> Stil
     WhenSettled(StillFocused, [=, this] { Switch(Name, StillFocused, SwitchTries); });
 }
 
-void TInputMethodSwitch::WhenSettled(const std::function<bool()> &StillFocused, std::function<void()> Then)
+void TInputMethodSwitch::WhenSettled(const std::function<bool()> &StillWanted, std::function<void()> Then)
 {
     const unsigned arrival = FArrival;
     QTimer::singleShot(FocusSettleTime, FTimers.get(), [=, this] {
-        if (arrival == FArrival && StillFocused())
+        if (arrival == FArrival && StillWanted())
             Then();
     });
 }
@@ -268,13 +268,8 @@ void TInputMethodSwitch::Restore(bool WindowActive, int TriesLeft)
         FSwitched = false;
         return;
     }
-    if (TriesLeft <= 1)
-        return;
-    const unsigned arrival = FArrival;
-    QTimer::singleShot(FocusSettleTime, FTimers.get(), [=, this] {
-        if (arrival == FArrival && FSwitched)
-            Restore(WindowActive, TriesLeft - 1);
-    });
+    if (TriesLeft > 1)
+        WhenSettled([this] { return FSwitched; }, [=, this] { Restore(WindowActive, TriesLeft - 1); });
 }
 
 void TInputMethodSwitch::Finish(bool WindowActive)

@@ -73,9 +73,10 @@ public:
     void Finish(bool WindowActive);
 
 private:
-    // Runs Then once the framework has had time to see the focus arrive,
-    // unless the focus moved on meanwhile or StillFocused says it went.
-    void WhenSettled(const std::function<bool()> &StillFocused, std::function<void()> Then);
+    // Runs Then once the framework has had time to see the focus move,
+    // unless it moved again meanwhile (a focus arrived or left) or
+    // StillWanted says Then is not wanted any more.
+    void WhenSettled(const std::function<bool()> &StillWanted, std::function<void()> Then);
     void Switch(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft);
     void Apply(const QString &Target, const std::function<bool()> &StillFocused, int TriesLeft);
     void Restore(bool WindowActive, int TriesLeft);
