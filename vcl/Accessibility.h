@@ -13,11 +13,26 @@ class QWidget;
 
 namespace Vcl {
 
-// Text as a person hears it and a braille display shows it: every control
-// picture becomes the full name of its control character ("escape",
-// "carriage return"), set off from the text around it by blanks, and a line
-// separator becomes a line break. Nothing of the private-use range remains.
-QString SpokenText(const QString &Shown);
+// What every interface of the library is, so that one that Qt made in its
+// place can be told from it.
+class TOwnInterface
+{
+public:
+    virtual ~TOwnInterface() = default;
+};
+
+// The library's text controls speak their text in words (SpokenText.h) and
+// give offsets into what they speak; Qt's change notices come in offsets on
+// the screen.
+class TSpokenOffsets
+{
+public:
+    virtual ~TSpokenOffsets() = default;
+    // Where the character at shown offset Shown begins in the spoken text.
+    virtual int SpokenOffset(int Shown) const = 0;
+    // The spoken text of the shown characters from ShownStart to ShownEnd.
+    virtual QString SpokenBetween(int ShownStart, int ShownEnd) const = 0;
+};
 
 // A widget of the library that describes itself to assistive technology.
 class TAccessibleSource
@@ -28,8 +43,15 @@ public:
     virtual QAccessibleInterface *CreateAccessible() = 0;
 };
 
-// The interfaces of the text controls: offsets count the characters on the
-// screen, one for each control picture, while the text they give is spoken.
+// Call at the end of the constructor of a widget that is a
+// TAccessibleSource. From Qt 6.11 on, QWidget's constructor announces the
+// widget to accessibility as it gives it its parent, before the library's
+// class of it exists, and Qt keeps the interface it made then; that one is
+// dropped here, so that the widget's own is made.
+void ClaimAccessible(QWidget *Widget);
+
+// The interfaces of the text controls: the text they give is spoken, and
+// their offsets index it, a control block's name counting as one character.
 QAccessibleInterface *CreateAccessibleFor(QLineEdit *Edit);
 QAccessibleInterface *CreateAccessibleFor(QPlainTextEdit *Memo);
 inline QAccessibleInterface *CreateAccessibleFor(QWidget *)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class QFont;
 class QString;
 class QWidget;
 class TWinControl;

@@ -3,6 +3,7 @@
 #include "vcl/Accessibility.h"
 #include "vcl/Fonts.h"
 #include "vcl/Forms.h"
+#include "vcl/SpokenText.h"
 #include "vcl/Text.h"
 #include "vcl/Widgets.h"
 
@@ -56,13 +57,18 @@ struct TDialogMetrics
 class TMessageText : public QWidget, public Vcl::TAccessibleSource
 {
 public:
-    TMessageText(const QString &Text, int MaxWidth, int MaxHeight, QWidget *Parent) : QWidget(Parent)
+    // Lead: what a screen reader reads before the text, the meaning of the
+    // icon beside it ("Error: "), as part of the same label.
+    TMessageText(const QString &Text, const QString &Lead, int MaxWidth, int MaxHeight, QWidget *Parent)
+        : QWidget(Parent), FLead(Lead)
     {
+        const TDialogMetrics units{QFontMetrics(font())};
+        // A substitute font takes the classic text's width, so that the box
+        // is as wide as designed; the spacing stays the dialog font's.
+        setFont(Vcl::FittedToClassicWidth(font(), Text.left(Fits(Text, MaxWidth, MaxHeight))));
         const QFontMetrics metrics(font());
-        const TDialogMetrics units(metrics);
         const int lineHeight = std::max(1, metrics.height());
-        const int narrowest = std::max(1, metrics.horizontalAdvance(QLatin1Char('i')));
-        const qsizetype fits = qsizetype(MaxWidth / narrowest + 1) * (MaxHeight / lineHeight + 2);
+        const qsizetype fits = Fits(Text, MaxWidth, MaxHeight);
 
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -89,11 +95,8 @@ public:
         if (FTruncated)
             y += lineHeight;
         setFixedSize(int(std::ceil(width)), std::max(lineHeight, int(std::ceil(y))));
+        Vcl::ClaimAccessible(this);
     }
-
-    // What a screen reader reads before the text: the meaning of the icon
-    // beside it ("Error: "), as part of the same label.
-    void SetLead(const QString &Lead) { FLead = Lead; }
 
     // A screen reader reads out what the box shows, in words.
     QAccessibleInterface *CreateAccessible() override
@@ -119,6 +122,16 @@ protected:
     }
 
 private:
+    // How much of Text could fit in MaxWidth by MaxHeight in this font, at
+    // most: lines of its narrowest letter.
+    qsizetype Fits(const QString &Text, int MaxWidth, int MaxHeight) const
+    {
+        const QFontMetrics metrics(font());
+        const int lineHeight = std::max(1, metrics.height());
+        const int narrowest = std::max(1, metrics.horizontalAdvance(QLatin1Char('i')));
+        return std::min(Text.size(), qsizetype(MaxWidth / narrowest + 1) * (MaxHeight / lineHeight + 2));
+    }
+
     static QList<QTextLayout::FormatRange> PictureFormats(const QString &Shown)
     {
         QList<QTextLayout::FormatRange> formats;
@@ -149,7 +162,7 @@ QString StopIconMeaning()
 class TStopIcon : public QLabel, public Vcl::TAccessibleSource
 {
 public:
-    explicit TStopIcon(QWidget *Parent) : QLabel(Parent) {}
+    explicit TStopIcon(QWidget *Parent) : QLabel(Parent) { Vcl::ClaimAccessible(this); }
 
     QAccessibleInterface *CreateAccessible() override { return Vcl::CreateAccessibleImage(this, StopIconMeaning()); }
 };
@@ -220,6 +233,7 @@ public:
         const Vcl::TRatioScope ratio(Vcl::DevicePixelRatioOf(parentWidget()));
         setFont(Vcl::DialogFont());
         Build(Shown, StopIcon);
+        Vcl::ClaimAccessible(this);
     }
 
     // Announced as an alert, by its caption, with its text, as screen
@@ -256,10 +270,9 @@ private:
             textLeft += size + units.HorzSpacing;
             iconHeight = size;
         }
-        auto *text = new TMessageText(Shown, screen.width() / 2, std::max(1, screen.height() - chrome), this);
+        auto *text = new TMessageText(Shown, StopIcon ? StopIconMeaning() + QStringLiteral(": ") : QString(),
+                                      screen.width() / 2, std::max(1, screen.height() - chrome), this);
         text->move(textLeft, units.VertMargin);
-        if (StopIcon)
-            text->SetLead(StopIconMeaning() + QStringLiteral(": "));
 
         const int iconTextWidth = textLeft - units.HorzMargin + text->width();
         const int iconTextHeight = std::max(iconHeight, text->height());

@@ -62,6 +62,22 @@ constexpr TCjkStrike CjkStrikes[] = {{"wenquanyi_9pt.pcf", 13}, {"wenquanyi_11pt
 constexpr int ClassicAlphabetWidth = 323;
 constexpr int ClassicAlphabetHeight = 11;
 constexpr int NarrowestStretch = 50;
+constexpr int WidestStretch = 200;
+
+// The classic font's advance of each character from U+0020 to U+00FF at a
+// character height of 11 pixels, as its 13 pixel strike draws them; the
+// Chinese font beside it gives every wide character 12 pixels. The designed
+// widths of a form are sums of these.
+constexpr unsigned char ClassicAdvances[224] = {
+    3,  3, 5, 7, 6, 8, 6,  2, 3, 3, 4, 6, 3, 3, 3, 5, 6, 6, 6, 6, 6, 6, 6, 6,  6, 6, 3, 3, 6, 6, 6, 6,
+    11, 7, 7, 7, 8, 7, 6,  8, 8, 3, 5, 7, 6, 9, 8, 8, 7, 8, 8, 7, 7, 8, 7, 11, 7, 7, 7, 3, 5, 3, 6, 6,
+    3,  6, 6, 6, 6, 6, 3,  6, 6, 2, 2, 6, 2, 8, 6, 6, 6, 6, 3, 5, 3, 6, 6, 8,  5, 5, 5, 4, 2, 4, 7, 3,
+    3,  3, 3, 3, 3, 3, 3,  3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,  3, 3, 3, 3, 3, 3, 3, 3,
+    3,  3, 6, 6, 6, 6, 2,  6, 3, 9, 4, 6, 6, 3, 8, 6, 4, 6, 3, 3, 3, 6, 6, 3,  3, 3, 4, 6, 8, 8, 8, 6,
+    7,  7, 7, 7, 7, 7, 10, 7, 7, 7, 7, 7, 3, 3, 3, 3, 8, 8, 8, 8, 8, 8, 8, 6,  8, 8, 8, 8, 8, 7, 7, 6,
+    6,  6, 6, 6, 6, 6, 10, 6, 6, 6, 6, 6, 2, 4, 4, 4, 6, 6, 6, 6, 6, 6, 6, 6,  6, 6, 6, 6, 6, 5, 6, 5,
+};
+constexpr int ClassicWideAdvance = 12;
 
 struct TRegistry
 {
@@ -297,6 +313,40 @@ int ClassicStretch(const QFont &Font, int CharacterHeight)
     return std::max(NarrowestStretch, classic * 100 / width);
 }
 
+// Characters that East Asian fonts draw a full cell wide: Hangul Jamo, the
+// CJK blocks, Hangul syllables, compatibility ideographs and forms, and the
+// full-width forms.
+bool IsWide(char32_t Code)
+{
+    return (Code >= 0x1100 && Code <= 0x115F) || (Code >= 0x2E80 && Code <= 0xA4CF) ||
+           (Code >= 0xAC00 && Code <= 0xD7A3) || (Code >= 0xF900 && Code <= 0xFAFF) ||
+           (Code >= 0xFE30 && Code <= 0xFE4F) || (Code >= 0xFF00 && Code <= 0xFF60) ||
+           (Code >= 0xFFE0 && Code <= 0xFFE6) || (Code >= 0x20000 && Code <= 0x3FFFD);
+}
+
+// The width that the classic fonts give the characters of Text that they
+// have, at a character height of 11 pixels, and the text of the others,
+// which a substitute draws at its own width either way.
+struct TClassicMeasure
+{
+    int Width = 0;
+    QString Others;
+};
+
+TClassicMeasure MeasureClassic(const QString &Text)
+{
+    TClassicMeasure measure;
+    for (const char32_t code : Text.toUcs4()) {
+        if (code >= 0x20 && code <= 0xFF)
+            measure.Width += ClassicAdvances[code - 0x20];
+        else if (IsWide(code))
+            measure.Width += ClassicWideAdvance;
+        else
+            measure.Others += QString::fromUcs4(&code, 1);
+    }
+    return measure;
+}
+
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(RegisterFonts)
@@ -375,6 +425,37 @@ QFont DialogFont()
     TFont font;
     font.SetHeight(MulDiv(font.GetHeight(), ScreenPixelsPerInch(), 96));
     return ToQFont(font);
+}
+
+QFont FittedToClassicWidth(QFont Font, const QString &Text)
+{
+    if (Font.families().value(0) != Substitute() || Font.pixelSize() <= 0)
+        return Font;
+    const TClassicMeasure classic = MeasureClassic(Text);
+    if (classic.Width == 0)
+        return Font;
+    Font.setStretch(100);
+    const QFontMetrics natural(Font);
+    const int others = natural.horizontalAdvance(classic.Others);
+    const int target = MulDiv(classic.Width, Font.pixelSize(), ClassicAlphabetHeight) + others;
+    const int width = natural.horizontalAdvance(Text);
+    if (width <= 0)
+        return Font;
+    Font.setStretch(std::clamp(MulDiv(target, 100, width), NarrowestStretch, WidestStretch));
+    // The toolkit rounds each glyph's advance: a step or two brings the
+    // text to the designed width, or just inside it.
+    const auto drawnAt = [&](int Stretch) {
+        QFont font = Font;
+        font.setStretch(Stretch);
+        return QFontMetrics(font).horizontalAdvance(Text);
+    };
+    int stretch = Font.stretch();
+    for (int tries = 0; tries < 3 && stretch > NarrowestStretch && drawnAt(stretch) > target; ++tries)
+        --stretch;
+    for (int tries = 0; tries < 3 && stretch < WidestStretch && drawnAt(stretch + 1) <= target; ++tries)
+        ++stretch;
+    Font.setStretch(stretch);
+    return Font;
 }
 
 QFont CondensedToFit(QFont Font, const QString &Text, int Width)

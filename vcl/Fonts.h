@@ -41,6 +41,11 @@ QFont DialogFont();
 // then on, the control font's files that forms use are given to Qt.
 void ControlPicturesShown();
 
+// Where Font is the substitute for the classic font, the same font
+// condensed or widened so that Text is as wide as the classic fonts draw it:
+// the width a form's design gives it. Any other font comes back as it is.
+QFont FittedToClassicWidth(QFont Font, const QString &Text);
+
 // Fits Font's text width to at most Width pixels by condensing it, where
 // Font can be condensed; returns Font unchanged when Text already fits.
 QFont CondensedToFit(QFont Font, const QString &Text, int Width);

@@ -564,8 +564,6 @@ void TApplication::Initialize(int &argc, char **argv)
         Vcl::PrepareInputMethodFrontend();
         FQtApplication = std::make_unique<QApplication>(argc, argv);
         Vcl::StartInputMethodWatch();
-        if (const QString note = Vcl::MissingFontsNote(); !note.isEmpty())
-            std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), note.toLocal8Bit().constData());
     }
     QApplication::setStyle(QStringLiteral("Windows"));
     Vcl::ChooseSystemColours();
@@ -601,6 +599,10 @@ int TApplication::Run()
 {
     int code = FExitCode;
     if (code == 0 && FMainForm && QCoreApplication::instance()) {
+        // Said once the program is sure to show a window: a start that fails
+        // says only why.
+        if (const QString note = Vcl::MissingFontsNote(); !note.isEmpty())
+            std::fprintf(stderr, "%s: %s\n", FTitle.c_str(), note.toLocal8Bit().constData());
         FMainForm->Show();
         Vcl::CatchStopSignals();
         code = QApplication::exec();

@@ -273,7 +273,7 @@ void TLabel::AdjustSize()
         return;
     }
     QLabel *label = LabelOf(this);
-    label->setFont(GetParentFont() ? QFont() : Vcl::ToQFont(*Font));
+    ApplyLabelFont(Vcl::FittedToClassicWidth(Vcl::ToQFont(*Font), label->text()));
     const QFontMetrics metrics(label->font());
     const auto fit = [](int Size) { return std::min(Size, MaxCoordinate); };
     SetBounds(GetLeft(), GetTop(), fit(metrics.horizontalAdvance(label->text())), fit(metrics.height()));
@@ -288,13 +288,17 @@ void TLabel::ApplyBounds()
 
 void TLabel::FitText()
 {
+    const QString text = LabelOf(this)->text();
+    ApplyLabelFont(Vcl::CondensedToFit(Vcl::FittedToClassicWidth(Vcl::ToQFont(*Font), text), text, GetWidth()));
+}
+
+void TLabel::ApplyLabelFont(const QFont &Fitted)
+{
     QLabel *label = LabelOf(this);
-    const QFont font = Vcl::ToQFont(*Font);
-    const QFont fitted = Vcl::CondensedToFit(font, label->text(), GetWidth());
-    if (fitted == font && GetParentFont())
+    if (Fitted == Vcl::ToQFont(*Font) && GetParentFont())
         label->setFont(QFont()); // the parent's, as it changes
     else
-        label->setFont(fitted);
+        label->setFont(Fitted);
 }
 
 TEdit::TEdit(TComponent *AOwner) : TWinControl(AOwner)

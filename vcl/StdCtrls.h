@@ -32,8 +32,11 @@ protected:
 private:
     // With AutoSize on, the label takes the size of its text; with it off,
     // text wider than the label is condensed to fit, where its font allows.
+    // A substitute for the classic font is fitted to the classic text's
+    // width first, as designed.
     void AdjustSize();
     void FitText();
+    void ApplyLabelFont(const QFont &Fitted);
 
     bool FAutoSize = true;
 };

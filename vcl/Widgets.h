@@ -59,7 +59,7 @@ QColor ToQColor(TColor Color);
 template <class TBase> class TControlWidget : public TBase, public TAccessibleSource
 {
 public:
-    explicit TControlWidget(TWinControl *Control) : FControl(Control) {}
+    explicit TControlWidget(TWinControl *Control) : FControl(Control) { ClaimAccessible(this); }
 
     QAccessibleInterface *CreateAccessible() override { return CreateAccessibleFor(static_cast<TBase *>(this)); }
 

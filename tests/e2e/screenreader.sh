@@ -6,7 +6,7 @@
 # characters as words; the error box is spoken too, as an error; no
 # private-use character reaches AT-SPI; the windows are named as they open,
 # the ID box and the list whenever they get the focus, and the caret's steps
-# are spoken. Orca 43 and 48 word these differently: what is checked is what
+# are spoken. Orca 43, 48 and 51 word these differently: what is checked is what
 # is said, not how.
 # Usage: screenreader.sh <cardbox> <cardwatch> <keylog> <xshot>
 source "$(dirname "$0")/lib.sh"
@@ -162,7 +162,7 @@ tree_of keylog >/dev/null
 xdotool key Return
 
 # What the ID box told Orca as its text changed was in words too.
-grep -qE "text-changed:insert for \\[text[ |:]+'?ID input box'?\\].*741 escape carriage return" "$ORCA_LOG" ||
+grep -qE "text-changed:insert for \\[text[ |:]+'?ID input box'?[^]]*\\].*741 escape carriage return" "$ORCA_LOG" ||
     fail "the ID box's change notice did not carry the entry in words"
 # Nothing Orca was told, in events or answers, held a private-use character.
 if grep -nP '[\x{E000}-\x{F8FF}]' "$ORCA_LOG" >"$E2E_WORK/private-use" 2>/dev/null; then

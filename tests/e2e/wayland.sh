@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The programs under a real Wayland compositor (sway, headless), typed into
-# with wtype:
+# with wtype (native clients) and xdotool (through XWayland):
 #  - with XWayland, as on the usual desktop, cardbox chooses X11: an entry
 #    and its message work as under Xvfb, and the focus comes back;
 #  - without XWayland, as a native Wayland client: an entry typed right
@@ -11,10 +11,12 @@
 #    its logical size, and natively its text is drawn at twice the pixels;
 #  - on an output of scale 1.5, natively, the same at one and a half, and
 #    the program prints nothing but its note.
-# Each entry is typed by one wtype call, as a reader types it: every call
-# is a new keyboard with a keymap of its own, and XWayland translates keys
-# that arrive right after such a switch with the keymap before it, for any
-# X client (xev shows the same), so an entry split over calls loses keys.
+# Each entry for a native client is typed by one wtype call, as a reader
+# types it: every call is a new keyboard with a keymap of its own. XWayland
+# translates keys that arrive right after such a switch with the keymap
+# before it (Debian 12 and 13), or never applies it (XWayland 24.1 on
+# testing), for any X client (xev shows the same); so X clients are typed
+# into in X's own keymap, with xdotool.
 # Usage: wayland.sh <cardbox> <cardwatch> <xshot>
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"
@@ -28,15 +30,15 @@ start_sway
 DISPLAY=$XWAYLAND_DISPLAY start_program "$CARDBOX"
 wait_for_focused "$CARDBOX_TITLE"
 assert_eq "platform with XWayland" "$CARDBOX_TITLE xwayland" "$(focused_window)"
-wtype 741 -k Return
+x11_type 741 Return
 wait_for_focused cardbox
 assert_eq "message through XWayland" "$(box_text cardbox $'UID: 741\r')" "$(copy_focused xclip)"
-wtype -k Return
+x11_type "" Return
 wait_for_focused "$CARDBOX_TITLE"
-wtype 852 -k Return
+x11_type 852 Return
 wait_for_focused cardbox
 assert_eq "next message through XWayland" "$(box_text cardbox $'UID: 852\r')" "$(copy_focused xclip)"
-wtype -k Escape
+x11_type "" Escape
 wait_for_focused "$CARDBOX_TITLE"
 stop_programs "$LAST_PID"
 
@@ -104,7 +106,9 @@ done
 # fractional-scale protocol and draws the window at 1.5 itself; Qt 6.4 with
 # sway 1.7 is told 2 and the compositor shrinks the picture. Either way the
 # window keeps its logical size, its glyphs are half as high again as at
-# 1x, and the program says nothing on standard error but its note.
+# 1x, and the program says nothing on standard error but its notes (that it
+# runs as a Wayland client, and, where the classic font is missing, which
+# package gives it).
 swaymsg "output HEADLESS-1 resolution 1920x1536 scale 1.5" >/dev/null
 start_program env -u DISPLAY "$CARDBOX"
 wait_for_focused "$CARDBOX_TITLE"
@@ -117,7 +121,7 @@ grim -g "$((x + 8)),$((y + 16)) 241x13" "$E2E_WORK/label.png"
 ink=$("$XSHOT" --ink-height "$E2E_WORK/label.png")
 echo "Label4's glyphs at scale 1.5: $ink px high"
 [ "$ink" -ge 11 ] || fail "Label4's glyphs are $ink px high in 20: drawn at 1x on a scale-1.5 output"
-unexpected=$(grep -v 'running as a Wayland client' "$E2E_WORK/env.log" || true)
+unexpected=$(grep -v -e 'running as a Wayland client' -e 'for the classic look install' "$E2E_WORK/env.log" || true)
 [ -z "$unexpected" ] || fail "cardbox at scale 1.5 said on standard error: $unexpected"
 wtype 741 -k Return
 wait_for_focused cardbox

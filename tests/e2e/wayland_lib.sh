@@ -61,13 +61,33 @@ wait_for_focused() {
         fail "the focused window is '$(focused_window)', not '$1'"
 }
 
+# Types into the focused XWayland window as X programs receive keys: in X's
+# own keymap. A wtype keyboard brings a keymap of its own, and XWayland
+# 24.1 (sway 1.12, Debian testing) never applies it: its keys reach X
+# clients as the keys of XWayland's keymap that have the same codes (typing
+# 741 gave Escape, 1, 2), in every X client alike.
+# A bare Shift goes first: the first key from a keyboard other than the last
+# one used is translated before X has switched to that keyboard's keymap,
+# and XWayland 24.1 lost it.
+# Usage: x11_type <text> [<key>...]
+x11_type() {
+    DISPLAY=$XWAYLAND_DISPLAY xdotool key shift
+    [ -z "$1" ] || DISPLAY=$XWAYLAND_DISPLAY xdotool type --delay 20 "$1"
+    shift
+    [ "$#" -eq 0 ] || DISPLAY=$XWAYLAND_DISPLAY xdotool key "$@"
+}
+
 # Presses Ctrl+C in the focused window and prints what it copied, read with
 # Reader (wl-paste for a Wayland client, xclip for an X11 one).
 copy_focused() {
     local reader=$1
     wl-copy --clear 2>/dev/null || true
-    [ "$reader" = wl-paste ] || printf '' | DISPLAY=$XWAYLAND_DISPLAY xclip -selection clipboard
-    wtype -M ctrl c -m ctrl
+    if [ "$reader" = wl-paste ]; then
+        wtype -M ctrl c -m ctrl
+    else
+        printf '' | DISPLAY=$XWAYLAND_DISPLAY xclip -selection clipboard
+        DISPLAY=$XWAYLAND_DISPLAY xdotool key ctrl+c
+    fi
     if [ "$reader" = wl-paste ]; then
         wait_until 5 sh -c '[ -n "$(wl-paste --no-newline 2>/dev/null)" ]' || fail "Ctrl+C copied nothing"
         wl-paste --no-newline

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "vcl/Accessibility.h"
+#include "vcl/SpokenText.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -98,46 +99,51 @@ private slots:
         }
     }
 
-    // One offset per character on the screen, whatever the words are.
-    void idBoxOffsetsCountCharactersOnTheScreen()
+    // The offsets index the spoken text, as screen readers index it: a
+    // control block is its name, one character to step onto, and the caret
+    // and the selection are the box's own, told in the same offsets.
+    void idBoxOffsetsIndexItsSpokenText()
     {
         Form1->Edit_Input_ID->Text = "1\b\x1B"
                                      "2\r";
         QAccessibleInterface *box = InterfaceOf(Form1->Edit_Input_ID);
         QAccessibleTextInterface *text = box->textInterface();
         QVERIFY(text);
+        const QString spoken = QStringLiteral("1 backspace escape 2 carriage return");
         QCOMPARE(box->text(QAccessible::Name), QStringLiteral("ID input box"));
-        QCOMPARE(text->characterCount(), 5);
-        QCOMPARE(text->text(0, 5), QStringLiteral("1 backspace escape 2 carriage return"));
-        QCOMPARE(box->text(QAccessible::Value), text->text(0, 5));
+        QCOMPARE(text->characterCount(), int(spoken.size()));
+        QCOMPARE(text->text(0, text->characterCount()), spoken);
+        QCOMPARE(box->text(QAccessible::Value), spoken);
+        // Each character on the screen, from the caret on it.
         const QStringList characters{"1", "backspace", "escape", "2", "carriage return"};
-        for (int i = 0; i < 5; ++i) {
-            int start = -1;
-            int end = -1;
-            QCOMPARE(text->textAtOffset(i, QAccessible::CharBoundary, &start, &end), characters[i]);
-            QCOMPARE(std::pair(start, end), std::pair(i, i + 1));
-            QCOMPARE(text->text(i, i + 1), characters[i]);
-        }
+        auto *edit = qobject_cast<QLineEdit *>(Form1->Edit_Input_ID->Widget());
         int start = -1;
         int end = -1;
-        QCOMPARE(text->textAfterOffset(1, QAccessible::CharBoundary, &start, &end), QStringLiteral("escape"));
-        QCOMPARE(std::pair(start, end), std::pair(2, 3));
-        QCOMPARE(text->textBeforeOffset(1, QAccessible::CharBoundary, &start, &end), QStringLiteral("1"));
-        QCOMPARE(std::pair(start, end), std::pair(0, 1));
-        QCOMPARE(text->textAfterOffset(4, QAccessible::CharBoundary, &start, &end), QString());
+        for (int i = 0; i < 5; ++i) {
+            edit->setCursorPosition(i);
+            const int caret = text->cursorPosition();
+            QCOMPARE(text->textAtOffset(caret, QAccessible::CharBoundary, &start, &end), characters[i]);
+            QCOMPARE(std::pair(start, end), std::pair(caret, caret + int(characters[i].size())));
+            QCOMPARE(spoken.mid(start, end - start), characters[i]);
+        }
+        const int escape = int(spoken.indexOf(QStringLiteral("escape")));
+        QCOMPARE(text->textAfterOffset(2, QAccessible::CharBoundary, &start, &end), QStringLiteral(" "));
+        QCOMPARE(text->textAfterOffset(escape, QAccessible::CharBoundary, &start, &end), QStringLiteral(" "));
+        QCOMPARE(text->textBeforeOffset(escape, QAccessible::CharBoundary, &start, &end), QStringLiteral(" "));
+        QCOMPARE(text->textAfterOffset(int(spoken.size()) - 1, QAccessible::CharBoundary, &start, &end), QString());
         QCOMPARE(std::pair(start, end), std::pair(-1, -1));
-        QCOMPARE(text->textAtOffset(2, QAccessible::LineBoundary, &start, &end), text->text(0, 5));
-        QCOMPARE(std::pair(start, end), std::pair(0, 5));
+        QCOMPARE(text->textAtOffset(escape, QAccessible::LineBoundary, &start, &end), spoken);
 
-        // The caret and the selection are the box's own, in the same units.
-        text->setSelection(0, 1, 3);
-        auto *edit = qobject_cast<QLineEdit *>(Form1->Edit_Input_ID->Widget());
+        // The selection and the caret, set in spoken offsets, land on the
+        // characters on the screen that hold them.
+        text->setSelection(0, 2, escape + 6);
         QCOMPARE(edit->selectedText().size(), 2);
         text->selection(0, &start, &end);
-        QCOMPARE(std::pair(start, end), std::pair(1, 3));
-        text->setCursorPosition(4);
-        QCOMPARE(text->cursorPosition(), 4);
-        QCOMPARE(text->textAtOffset(-2, QAccessible::CharBoundary, &start, &end), QStringLiteral("carriage return"));
+        QCOMPARE(std::pair(start, end), std::pair(2, escape + 6 + 1));
+        text->setCursorPosition(escape + 3);
+        QCOMPARE(edit->cursorPosition(), 2);
+        QCOMPARE(text->cursorPosition(), escape);
+        QCOMPARE(text->textAtOffset(-2, QAccessible::CharBoundary, &start, &end), QStringLiteral("escape"));
     }
 
     void inputListReadsLineByLineInWords()
@@ -149,16 +155,24 @@ private slots:
         QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Input list"));
         const QString first = QStringLiteral("Input List 输入列表\n");
         const int lineStart = int(first.size());
-        QCOMPARE(text->characterCount(), lineStart + 8);
-        QCOMPARE(text->text(0, text->characterCount()), first + "1#: 7 escape carriage return\n");
+        const QString spoken = first + "1#: 7 escape carriage return\n";
+        QCOMPARE(text->characterCount(), int(spoken.size()));
+        QCOMPARE(text->text(0, text->characterCount()), spoken);
         int start = -1;
         int end = -1;
-        QCOMPARE(text->textAtOffset(lineStart + 5, QAccessible::CharBoundary, &start, &end), QStringLiteral("escape"));
-        QCOMPARE(std::pair(start, end), std::pair(lineStart + 5, lineStart + 6));
+        const int escape = int(spoken.indexOf(QStringLiteral("escape")));
+        QCOMPARE(text->textAtOffset(escape + 2, QAccessible::CharBoundary, &start, &end), QStringLiteral("escape"));
+        QCOMPARE(std::pair(start, end), std::pair(escape, escape + 6));
+        // The caret on the block, by the list's own Right key.
+        auto *memo = qobject_cast<QPlainTextEdit *>(Form1->Memo1->Widget());
+        QTextCursor caret = memo->textCursor();
+        caret.setPosition(lineStart + 5);
+        memo->setTextCursor(caret);
+        QCOMPARE(text->cursorPosition(), escape);
         const QString line = text->textAtOffset(lineStart + 2, QAccessible::LineBoundary, &start, &end);
         QVERIFY2(line.startsWith(QStringLiteral("1#: 7 escape carriage return")), qPrintable(line));
         QCOMPARE(start, lineStart);
-        QVERIFY(end == lineStart + 7 || end == lineStart + 8);
+        QVERIFY(end == int(spoken.size()) - 1 || end == int(spoken.size()));
     }
 
     void messageBoxIsAnAlertWithItsText_data()

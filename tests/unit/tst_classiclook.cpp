@@ -61,22 +61,38 @@ int TextWidth(const TLabel &Label)
     return QFontMetrics(label->font()).horizontalAdvance(label->text());
 }
 
-// Every label of both forms, and the width the design gives the AutoSize
-// ones whose text is the design's own (0: fixed width, or text of ours).
+// Every label of both forms, and the width of its text in the classic
+// fonts at 96 dpi: as designed, and what a substitute is fitted to.
 struct TLabelCase
 {
     const char *Form;
     const char *Name;
-    int DesignedWidth;
+    int ClassicTextWidth;
 };
 const TLabelCase Labels[] = {
-    {CardboxForm, "Label1", 0},     {CardboxForm, "Label2", 0},     {CardboxForm, "Label3", 0},
-    {CardboxForm, "Label4", 0},     {CardboxForm, "Label5", 334},   {CardboxForm, "Label6", 0},
-    {CardboxForm, "Label7", 0},     {CardboxForm, "Label8", 0},     {CardboxForm, "Label9", 0},
-    {CardboxForm, "Label10", 0},    {CardwatchForm, "Label1", 0},   {CardwatchForm, "Label2", 0},
-    {CardwatchForm, "Label3", 0},   {CardwatchForm, "Label4", 0},   {CardwatchForm, "Label5", 408},
-    {CardwatchForm, "Label6", 315}, {CardwatchForm, "Label7", 370}, {CardwatchForm, "Label8", 0},
+    {CardboxForm, "Label1", 168},   {CardboxForm, "Label2", 360},   {CardboxForm, "Label3", 228},
+    {CardboxForm, "Label4", 198},   {CardboxForm, "Label5", 334},   {CardboxForm, "Label6", 216},
+    {CardboxForm, "Label7", 108},   {CardboxForm, "Label8", 187},   {CardboxForm, "Label9", 97},
+    {CardboxForm, "Label10", 235},  {CardwatchForm, "Label1", 192}, {CardwatchForm, "Label2", 504},
+    {CardwatchForm, "Label3", 297}, {CardwatchForm, "Label4", 308}, {CardwatchForm, "Label5", 408},
+    {CardwatchForm, "Label6", 315}, {CardwatchForm, "Label7", 370}, {CardwatchForm, "Label8", 296},
 };
+
+// Whether the windows are drawn in the classic fonts, and if not, why the
+// checks of their pixels cannot run here.
+QString WhyNotClassic()
+{
+    if (!qEnvironmentVariableIsEmpty("VCL_FONT_PATH"))
+        return QStringLiteral("the classic fonts are hidden (VCL_FONT_PATH)");
+    QStringList missing;
+    if (!Vcl::ClassicLatinFontInstalled())
+        missing << QStringLiteral("MS Sans Serif (fonts-wine)");
+    if (!Vcl::ClassicCjkFontInstalled())
+        missing << QStringLiteral("WenQuanYi Bitmap Song (xfonts-wqy)");
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("not installed here: %1").arg(missing.join(QStringLiteral(", ")));
+}
 
 // The resolutions of 100 %, 125 %, 150 %, 175 %, 200 % and 300 % scale.
 const int Resolutions[] = {96, 120, 144, 168, 192, 288};
@@ -134,9 +150,11 @@ class TestClassicLook : public QObject
 private slots:
     void initTestCase()
     {
-        qInfo("classic Latin font %s, classic Chinese font %s",
-              Vcl::ClassicLatinFontInstalled() ? "installed" : "hidden",
-              Vcl::ClassicCjkFontInstalled() ? "installed" : "hidden");
+        if (const QString why = WhyNotClassic(); !why.isEmpty())
+            qInfo("the classic fonts' own pixels are not checked, %s; the substitutes are checked instead",
+                  qPrintable(why));
+        else
+            qInfo("the classic fonts are installed");
     }
 
     void labelsShowTheirWholeText_data()
@@ -144,19 +162,22 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("dpi");
-        QTest::addColumn<int>("designedWidth");
+        QTest::addColumn<int>("classicTextWidth");
         for (const int dpi : Resolutions)
             for (const TLabelCase &label : Labels)
                 QTest::addRow("%s %s at %d dpi", qPrintable(FormName(QLatin1String(label.Form))), label.Name, dpi)
-                    << QString::fromUtf8(label.Form) << QString::fromUtf8(label.Name) << dpi << label.DesignedWidth;
+                    << QString::fromUtf8(label.Form) << QString::fromUtf8(label.Name) << dpi << label.ClassicTextWidth;
     }
 
+    // Every label's text is whole, and at the design resolution it is as
+    // wide as the classic fonts draw it: exactly in them, within a pixel
+    // or two in the substitutes, which are fitted to it.
     void labelsShowTheirWholeText()
     {
         QFETCH(QString, form);
         QFETCH(QString, name);
         QFETCH(int, dpi);
-        QFETCH(int, designedWidth);
+        QFETCH(int, classicTextWidth);
         const auto window = OpenForm(form);
         window->ScaleForDpi(dpi);
         const TLabel *label = Label(*window, name);
@@ -167,15 +188,19 @@ private slots:
         QVERIFY2(metrics.height() <= label->GetHeight() + 2,
                  qPrintable(
                      QStringLiteral("%1 px high text in a %2 px label").arg(metrics.height()).arg(label->GetHeight())));
-        if (dpi == 96 && designedWidth > 0 && Vcl::ClassicLatinFontInstalled() && Vcl::ClassicCjkFontInstalled())
-            QVERIFY2(qAbs(label->GetWidth() - designedWidth) <= 1,
-                     qPrintable(QStringLiteral("%1 px wide, designed %2").arg(label->GetWidth()).arg(designedWidth)));
+        if (dpi != 96)
+            return;
+        const int tolerance = WhyNotClassic().isEmpty() ? 0 : 3;
+        QVERIFY2(qAbs(TextWidth(*label) - classicTextWidth) <= tolerance,
+                 qPrintable(QStringLiteral("text %1 px wide, %2 in the classic fonts")
+                                .arg(TextWidth(*label))
+                                .arg(classicTextWidth)));
     }
 
     void digitZeroIsThirteenPixelsHigh()
     {
         if (!Vcl::ClassicLatinFontInstalled())
-            QSKIP("the classic font is hidden");
+            QSKIP(qPrintable(QStringLiteral("MS Sans Serif's 13 pixel strike: ") + WhyNotClassic()));
         for (const char *form : {CardboxForm, CardwatchForm}) {
             const auto window = OpenForm(QString::fromUtf8(form));
             QCOMPARE(QFontMetrics(window->Widget()->font()).height(), 13);
@@ -314,7 +339,7 @@ private slots:
     void messageBoxUsesTheClassicFont()
     {
         if (!Vcl::ClassicLatinFontInstalled())
-            QSKIP("the classic font is hidden");
+            QSKIP(qPrintable(QStringLiteral("the message box in MS Sans Serif: ") + WhyNotClassic()));
         TBoxWatcher boxes;
         QFont boxFont;
         boxes.OnShown = [&](QWidget *Box) { boxFont = Box->font(); };
@@ -322,6 +347,34 @@ private slots:
         QCOMPARE(boxes.Count(), 1);
         QCOMPARE(QFontInfo(boxFont).family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(QFontMetrics(boxFont).height(), 13);
+    }
+
+    // The message's text is as wide as in the classic fonts, and so is the
+    // box: a hexadecimal UID, and Chinese.
+    void messageTextHasTheClassicWidth_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("classicWidth");
+        QTest::newRow("UID") << QStringLiteral("UID: 0A1B2C3D4E5F") << 103;
+        QTest::newRow("Chinese") << QStringLiteral("UID: 中文") << 49;
+    }
+
+    void messageTextHasTheClassicWidth()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, classicWidth);
+        TBoxWatcher boxes;
+        int width = -1;
+        boxes.OnShown = [&](QWidget *Box) {
+            for (QWidget *child : Box->findChildren<QWidget *>())
+                if (child->inherits("QWidget") && !child->inherits("QAbstractButton") && !child->inherits("QLabel"))
+                    width = child->width();
+        };
+        ShowMessage(Vcl::FromUnicode(message));
+        QCOMPARE(boxes.Count(), 1);
+        const int tolerance = WhyNotClassic().isEmpty() ? 0 : 2;
+        QVERIFY2(qAbs(width - classicWidth) <= tolerance,
+                 qPrintable(QStringLiteral("%1 px wide, %2 in the classic fonts").arg(width).arg(classicWidth)));
     }
 };
 
