@@ -2,6 +2,7 @@
 
 #include "vcl/Forms.h"
 #include "vcl/InputMethods.h"
+#include "vcl/SystemColours.h"
 #include "vcl/Text.h"
 #include "vcl/Widgets.h"
 
@@ -9,9 +10,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleFactory>
-#include <QStyleHints>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -57,89 +55,6 @@ qreal DevicePixelRatioOf(const QWidget *Widget)
 {
     const QWindow *window = Widget ? Widget->window()->windowHandle() : nullptr;
     return window ? window->devicePixelRatio() : ScreenDevicePixelRatio();
-}
-
-namespace {
-
-bool &DesktopColours()
-{
-    static bool desktop = false;
-    return desktop;
-}
-
-// Whether the palette Qt has is the desktop's: every platform theme gives
-// one, and one that is just Qt's own default (the Fusion style's) means the
-// desktop chose none.
-bool DesktopGivesColours()
-{
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    if (fusion && QGuiApplication::palette() != fusion->standardPalette())
-        return true;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    return QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark;
-#else
-    return false;
-#endif
-}
-
-} // namespace
-
-void ChooseSystemColours()
-{
-    DesktopColours() = DesktopGivesColours();
-    if (!DesktopColours())
-        QApplication::setPalette(QApplication::style()->standardPalette());
-}
-
-namespace {
-
-// WCAG's contrast ratio of two colours, from 1 to 21.
-double ContrastRatio(const QColor &A, const QColor &B)
-{
-    const auto luminance = [](const QColor &Colour) {
-        const auto linear = [](double Channel) {
-            return Channel <= 0.04045 ? Channel / 12.92 : std::pow((Channel + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(Colour.redF()) + 0.7152 * linear(Colour.greenF()) + 0.0722 * linear(Colour.blueF());
-    };
-    const double a = luminance(A);
-    const double b = luminance(B);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
-} // namespace
-
-QColor ControlPictureColor(QPalette::ColorRole Background)
-{
-    if (!DesktopColours())
-        return QColor(0x00, 0x5A, 0xB4);
-    // WCAG's ratio for normal text.
-    constexpr double Legible = 4.5;
-    const QPalette palette = QGuiApplication::palette();
-    const QColor background = palette.color(Background);
-    const QColor highlight = palette.color(QPalette::Highlight);
-    if (ContrastRatio(highlight, background) >= Legible)
-        return highlight;
-    return palette.color(Background == QPalette::Base ? QPalette::Text : QPalette::WindowText);
-}
-
-QColor ToQColor(TColor Color)
-{
-    if ((Color & clSystemColor) == clSystemColor) {
-        const QPalette palette = QGuiApplication::palette();
-        switch (Color) {
-        case clWindow:
-            return palette.color(QPalette::Base);
-        case clWindowText:
-            return palette.color(QPalette::Text);
-        case clBtnText:
-            return palette.color(QPalette::ButtonText);
-        case clBtnFace:
-        default:
-            return palette.color(QPalette::Button);
-        }
-    }
-    return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
 }
 
 } // namespace Vcl

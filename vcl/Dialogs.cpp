@@ -60,41 +60,19 @@ public:
     // Lead: what a screen reader reads before the text, the meaning of the
     // icon beside it ("Error: "), as part of the same label.
     TMessageText(const QString &Text, const QString &Lead, int MaxWidth, int MaxHeight, QWidget *Parent)
-        : QWidget(Parent), FLead(Lead)
+        : QWidget(Parent), FLead(Lead), FMaxWidth(MaxWidth), FMaxHeight(MaxHeight)
     {
         const TDialogMetrics units{QFontMetrics(font())};
         // A substitute font takes the classic text's width, so that the box
         // is as wide as designed; the spacing stays the dialog font's.
-        setFont(Vcl::FittedToClassicWidth(font(), Text.left(Fits(Text, MaxWidth, MaxHeight))));
-        const QFontMetrics metrics(font());
-        const int lineHeight = std::max(1, metrics.height());
-        const qsizetype fits = Fits(Text, MaxWidth, MaxHeight);
-
+        setFont(Vcl::FittedToClassicWidth(font(), Text.left(Fits(Text))));
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setTabStopDistance(8.0 * std::max(1, units.AverageCharWidth));
         FLayout.setFont(font());
         FLayout.setTextOption(option);
-        FLayout.setText(Text.left(fits));
-        FLayout.setFormats(PictureFormats(FLayout.text()));
-        FLayout.beginLayout();
-        qreal y = 0;
-        qreal width = 0;
-        for (QTextLine line = FLayout.createLine(); line.isValid(); line = FLayout.createLine()) {
-            line.setLineWidth(MaxWidth);
-            if (y + 2 * line.height() > MaxHeight && y > 0) {
-                FTruncated = true;
-                break;
-            }
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-            width = std::max(width, line.naturalTextWidth());
-            ++FShownLines;
-        }
-        FLayout.endLayout();
-        if (FTruncated)
-            y += lineHeight;
-        setFixedSize(int(std::ceil(width)), std::max(lineHeight, int(std::ceil(y))));
+        FLayout.setText(Text.left(Fits(Text)));
+        LayOut();
         Vcl::ClaimAccessible(this);
     }
 
@@ -111,6 +89,17 @@ public:
     }
 
 protected:
+    // The control blocks take the colours of a scheme that changes while
+    // the box is open.
+    void changeEvent(QEvent *Event) override
+    {
+        QWidget::changeEvent(Event);
+        if (Event->type() == QEvent::PaletteChange) {
+            LayOut();
+            update();
+        }
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -122,14 +111,42 @@ protected:
     }
 
 private:
-    // How much of Text could fit in MaxWidth by MaxHeight in this font, at
-    // most: lines of its narrowest letter.
-    qsizetype Fits(const QString &Text, int MaxWidth, int MaxHeight) const
+    // How much of Text could fit in the box's largest text area in this
+    // font, at most: lines of its narrowest letter.
+    qsizetype Fits(const QString &Text) const
     {
         const QFontMetrics metrics(font());
         const int lineHeight = std::max(1, metrics.height());
         const int narrowest = std::max(1, metrics.horizontalAdvance(QLatin1Char('i')));
-        return std::min(Text.size(), qsizetype(MaxWidth / narrowest + 1) * (MaxHeight / lineHeight + 2));
+        return std::min(Text.size(), qsizetype(FMaxWidth / narrowest + 1) * (FMaxHeight / lineHeight + 2));
+    }
+
+    // The lines that fit, with the control pictures in the colour of the
+    // moment, and the widget's size for them.
+    void LayOut()
+    {
+        const int lineHeight = std::max(1, QFontMetrics(font()).height());
+        FLayout.setFormats(PictureFormats(FLayout.text()));
+        FLayout.beginLayout();
+        FShownLines = 0;
+        FTruncated = false;
+        qreal y = 0;
+        qreal width = 0;
+        for (QTextLine line = FLayout.createLine(); line.isValid(); line = FLayout.createLine()) {
+            line.setLineWidth(FMaxWidth);
+            if (y + 2 * line.height() > FMaxHeight && y > 0) {
+                FTruncated = true;
+                break;
+            }
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            width = std::max(width, line.naturalTextWidth());
+            ++FShownLines;
+        }
+        FLayout.endLayout();
+        if (FTruncated)
+            y += lineHeight;
+        setFixedSize(int(std::ceil(width)), std::max(lineHeight, int(std::ceil(y))));
     }
 
     static QList<QTextLayout::FormatRange> PictureFormats(const QString &Shown)
@@ -149,6 +166,8 @@ private:
     int FShownLines = 0;
     bool FTruncated = false;
     QString FLead;
+    int FMaxWidth;
+    int FMaxHeight;
 };
 
 // What the stop icon stands for. It is read out in the message's own label:

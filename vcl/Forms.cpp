@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 
 #include "vcl/AutoScroll.h"
+#include "vcl/DesktopAppearance.h"
 #include "vcl/Dialogs.h"
 #include "vcl/FormReader.h"
 #include "vcl/FrameMemory.h"
@@ -567,6 +568,7 @@ void TApplication::Initialize(int &argc, char **argv)
     }
     QApplication::setStyle(QStringLiteral("Windows"));
     Vcl::ChooseSystemColours();
+    Vcl::FollowDesktopAppearance();
     try {
         SetApplicationIcon();
     } catch (...) {

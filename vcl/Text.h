@@ -34,13 +34,6 @@ QString WithControlPictures(QString Text, TTabs Tabs = TTabs::Picture);
 QString WithoutControlPictures(QString Text);
 bool IsControlPicture(QChar Character);
 
-// Where the widget can colour its text, pictures are drawn in this colour
-// on the widget's Background: the classic blue, which ordinary text never
-// has; under the desktop's colour scheme its highlight, or where that is
-// too faint on Background (the letters of a picture show the background
-// through the block), the scheme's text colour for it.
-QColor ControlPictureColor(QPalette::ColorRole Background);
-
 // The runs of control pictures in Text, as start and length.
 struct TTextRun
 {

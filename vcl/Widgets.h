@@ -8,6 +8,7 @@
 #include "vcl/Fonts.h"
 #include "vcl/InputMethodWatch.h"
 #include "vcl/KeyTranslation.h"
+#include "vcl/SystemColours.h"
 #include "vcl/Text.h"
 
 #include <QColor>
@@ -46,12 +47,6 @@ private:
 
 // The device pixel ratio of the screen that Widget's window is on.
 qreal DevicePixelRatioOf(const QWidget *Widget);
-// The system colours (clBtnFace, clWindow...) come from the application's
-// palette: the desktop's colour scheme, where its platform theme gives one
-// (KDE's, qt6ct's, a dark one of GNOME's), else the classic colours of the
-// Windows style. Call it once the style is set.
-void ChooseSystemColours();
-QColor ToQColor(TColor Color);
 
 // A Qt widget of class TBase that drives a windowed control: key events and
 // input-method commits go through the control's key path before the widget
