@@ -59,6 +59,7 @@ read_card_into_cardbox() {
 check_scheme() {
     local scheme=$1 face=$2 least=$3 window box boxface
     shift 3
+    mkdir -p "$E2E_ARTIFACTS"
     start_program "$@" "$CARDBOX"
     window=$(find_window '^RFID Keyboard Input Demo1 ')
     wait_for_active "$CARDBOX_TITLE"
