@@ -441,8 +441,10 @@ void TWinControl::FocusEntered(bool ByMouse)
 {
     if (!FImeName.IsEmpty()) {
         const QPointer<QWidget> widget(Widget());
-        Vcl::InputMethodSwitch().Entered(Vcl::ToUnicode(FImeName),
-                                         [widget] { return widget && widget->hasFocus() && widget->isActiveWindow(); });
+        Vcl::InputMethodSwitch().Entered(
+            Vcl::ToUnicode(FImeName), [widget] { return widget && widget->hasFocus() && widget->isActiveWindow(); },
+            // The control goes with its widget.
+            [widget, this] { return widget && FComposing; });
     }
     if (TForm *form = ParentForm(); form && form != this)
         form->ControlFocused(this, ByMouse);

@@ -228,6 +228,8 @@ public:
     // The widget lost the focus; WindowLeft when its window stopped being
     // the active one.
     void FocusLeft(bool WindowLeft);
+    // The input method composes text in the widget (it shows a preedit).
+    void SetComposing(bool Value) { FComposing = Value; }
 
 protected:
     // The focus moved to this control from elsewhere on its form.
@@ -250,5 +252,6 @@ private:
     std::vector<TControl *> FControls;
     int FTabOrder = -1;
     bool FTabStop = false;
+    bool FComposing = false;
     AnsiString FImeName;
 };

@@ -94,48 +94,68 @@ public:
         return methods;
     }
 
-    // The group's default is only seen through an active context, and the
-    // layout through an inactive one, so the context is toggled twice: a
-    // pair that leaves any context as it was, should the focus move between
-    // the checks around it.
+    // Read only: the context's state and input method, and the group's
+    // layout (its first input method) and default (5.1 tells it; 5.0 only
+    // through an active context, and it is learnt when it is needed).
     bool Remember() override
     {
         const QList<QDBusMessage> replies = CallAll(
-            FBus, {DebugInfo(), Controller(QStringLiteral("CurrentInputMethod")), Controller(QStringLiteral("State")),
-                   Controller(QStringLiteral("Toggle")), Controller(QStringLiteral("CurrentInputMethod")),
-                   Controller(QStringLiteral("Toggle")), DebugInfo()});
-        if (!Own(replies[0]).OwnOnly() || !Own(replies[6]).OwnOnly())
+            FBus, {DebugInfo(), Controller(QStringLiteral("State")), Controller(QStringLiteral("CurrentInputMethod")),
+                   Controller(QStringLiteral("CurrentInputMethodGroup")), DebugInfo()});
+        if (!Own(replies[0]).OwnOnly() || !Own(replies[4]).OwnOnly())
             return false;
-        const QString current = Text(replies[1]);
-        const QString toggled = Text(replies[4]);
-        FStartupActive = Active(replies[2]);
-        FDefault = FStartupActive ? current : toggled;
-        FLayout = FStartupActive ? toggled : current;
-        // Toggling showed the layout still: a group of the layout alone.
-        return !current.isEmpty() && !FDefault.isEmpty() && FDefault != FLayout;
+        const QString current = Text(replies[2]);
+        const TGroup group = GroupOf(Text(replies[3]));
+        if (current.isEmpty() || group.Layout.isEmpty())
+            return false;
+        FStartupActive = Active(replies[1]);
+        FLayout = group.Layout;
+        FDefault = !group.Default.isEmpty() ? group.Default : FStartupActive ? current : QString();
+        if (FArrivalMethod.isEmpty())
+            FArrivalMethod = current;
+        // A group of the layout alone has nothing to switch to.
+        return FDefault != FLayout;
     }
 
     QString Startup() const override { return FStartupActive ? FDefault : FLayout; }
 
+    void Arrived() override { FArrivalMethod.clear(); }
+
     // Nothing is sent when this program's context shows Id already, as it
     // does when the focus comes back to it: a call not made cannot reach
-    // another program's context.
-    bool Select(const QString &Id) override
+    // another program's context. Nothing is sent, or what was is undone,
+    // when the context shows another input method than it did as the focus
+    // arrived: the person chose it.
+    TSelection Select(const QString &Id) override
     {
         const QList<QDBusMessage> look = CallAll(FBus, {DebugInfo(), Controller(QStringLiteral("CurrentInputMethod"))});
         if (!Own(look[0]).OwnOnly())
-            return false;
-        if (Text(look[1]) == Id) {
+            return TSelection::Later;
+        const QString shown = Text(look[1]);
+        if (shown.isEmpty())
+            return TSelection::Later; // no answer in time
+        if (FArrivalMethod.isEmpty())
+            FArrivalMethod = shown;
+        else if (shown != FArrivalMethod)
+            return TSelection::Dropped;
+        if (shown == Id) {
             FSelected = Id;
-            return true;
+            return TSelection::Done;
         }
-        const TBatch batch = Act({SetCurrentIM(Id), Controller(QStringLiteral("CurrentInputMethod"))});
-        if (!batch.Before.OwnOnly()) {
+        // Another method than the layout becomes the group's default, which
+        // must be known to be put back.
+        if (Id != FLayout && FDefault.isEmpty() && !LearnDefault())
+            return TSelection::Later;
+        const TBatch batch = Act({Controller(QStringLiteral("CurrentInputMethod")), SetCurrentIM(Id),
+                                  Controller(QStringLiteral("CurrentInputMethod"))});
+        const QString before = Text(batch.Replies[0]);
+        if (!batch.Before.OwnOnly() || before != FArrivalMethod) {
             Undo(batch, Id == FLayout ? QString() : FDefault);
-            return false;
+            const bool chosen = batch.Before.OwnOnly() && !before.isEmpty();
+            return chosen ? TSelection::Dropped : TSelection::Later;
         }
         FSelected = Id;
-        return Text(batch.Replies[1]) == Id;
+        return Text(batch.Replies[2]) == Id ? TSelection::Done : TSelection::Later;
     }
 
     bool Restore(bool WindowActive) override
@@ -154,6 +174,61 @@ public:
     bool PerInputContext() const override { return true; }
 
 private:
+    struct TGroup
+    {
+        QString Layout;
+        QString Default; // empty where fcitx5 does not tell it (5.0)
+    };
+
+    // The group's first input method, its layout, and its default, from
+    // FullInputMethodGroupInfo (5.1) or InputMethodGroupInfo (5.0).
+    TGroup GroupOf(const QString &Name)
+    {
+        TGroup group;
+        const QDBusMessage full = Call(FBus, Controller(QStringLiteral("FullInputMethodGroupInfo"), {Name}));
+        if (full.type() == QDBusMessage::ReplyMessage && full.arguments().size() >= 5) {
+            group.Default = full.arguments().at(1).toString();
+            group.Layout = FirstOf(full.arguments().at(4));
+            return group;
+        }
+        const QDBusMessage items = Call(FBus, Controller(QStringLiteral("InputMethodGroupInfo"), {Name}));
+        if (items.type() == QDBusMessage::ReplyMessage && items.arguments().size() >= 2)
+            group.Layout = FirstOf(items.arguments().at(1));
+        return group;
+    }
+
+    // The first string of the first structure of an array.
+    static QString FirstOf(const QVariant &Array)
+    {
+        QString first;
+        if (Array.userType() != qMetaTypeId<QDBusArgument>())
+            return first;
+        const QDBusArgument list = Array.value<QDBusArgument>();
+        list.beginArray();
+        if (!list.atEnd()) {
+            list.beginStructure();
+            list >> first;
+            list.endStructure();
+        }
+        return first;
+    }
+
+    // fcitx5 5.0 shows the group's default only through an active
+    // context, so this program's is toggled twice: a pair that leaves any
+    // context as it was, should the focus move between the looks around
+    // it. It is made only while a switch is due, when the keys typed wait.
+    bool LearnDefault()
+    {
+        const QList<QDBusMessage> replies = CallAll(
+            FBus, {DebugInfo(), Controller(QStringLiteral("State")), Controller(QStringLiteral("CurrentInputMethod")),
+                   Controller(QStringLiteral("Toggle")), Controller(QStringLiteral("CurrentInputMethod")),
+                   Controller(QStringLiteral("Toggle")), DebugInfo()});
+        if (!Own(replies[0]).OwnOnly() || !Own(replies[6]).OwnOnly())
+            return false;
+        FDefault = Text(replies[Active(replies[1]) ? 2 : 4]);
+        return !FDefault.isEmpty() && FDefault != FLayout;
+    }
+
     // What a batch of calls that act on the context in focus found just
     // before them: which contexts had the focus, and whether the one in
     // front was active.
@@ -194,7 +269,9 @@ private:
     {
         if (!Own(Call(FBus, DebugInfo())).OwnOnly())
             return false;
-        QList<QDBusMessage> calls{SetCurrentIM(FDefault)};
+        QList<QDBusMessage> calls;
+        if (!FDefault.isEmpty())
+            calls.append(SetCurrentIM(FDefault));
         if (!FStartupActive)
             calls.append(Controller(QStringLiteral("Deactivate")));
         const TBatch batch = Act(calls);
@@ -257,6 +334,8 @@ private:
     bool FStartupActive = false;
     // What the last switch asked for; empty once put back.
     QString FSelected;
+    // What this program's context showed as the focus last arrived.
+    QString FArrivalMethod;
 };
 
 } // namespace

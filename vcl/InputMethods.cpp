@@ -2,10 +2,12 @@
 
 #include "vcl/DBusCalls.h"
 #include "vcl/Fcitx5.h"
+#include "vcl/KeyHold.h"
 #include "vcl/SysUtils.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
@@ -20,11 +22,12 @@ namespace {
 
 // fcitx5 learns of the focus from Qt's plugin, in messages of its own; a
 // switch sent before them would find another program's input context in
-// focus. So a switch waits this long, and is checked and made again up to
-// this many times; a restore that cannot be made safely yet is asked again
-// as often.
+// focus. Keys typed meanwhile wait, so a switch looks again this often
+// while its time lasts; a restore that cannot be made safely yet is asked
+// again every FocusSettleTime, as many times as given.
+constexpr int SwitchPoll = 20;
+constexpr int SwitchTime = 3000;
 constexpr int FocusSettleTime = 100;
-constexpr int SwitchTries = 30;
 constexpr int RestoreTries = 50;
 constexpr int FinishTries = 5;
 
@@ -61,12 +64,23 @@ public:
 
     QString Startup() const override { return FStartup; }
 
-    // Not waited for: the daemon answers once it has started the engine's
-    // program, which takes longer than the focus should wait.
-    bool Select(const QString &Id) override
+    // Not waited for here: the daemon answers once it has started the
+    // engine's program, which takes longer than the focus should wait; the
+    // keys wait for the answer instead (WhenSelected).
+    TSelection Select(const QString &Id) override
     {
-        FBus.asyncCall(SetGlobalEngine(Id));
-        return true;
+        FSelecting = std::make_unique<QDBusPendingCallWatcher>(FBus.asyncCall(SetGlobalEngine(Id)));
+        return TSelection::Done;
+    }
+
+    void WhenSelected(std::function<void()> Then) override
+    {
+        if (!FSelecting || FSelecting->isFinished()) {
+            Then();
+            return;
+        }
+        QObject::connect(FSelecting.get(), &QDBusPendingCallWatcher::finished, FSelecting.get(),
+                         [Then = std::move(Then)] { Then(); });
     }
 
     // Waited for: the start-up engine runs already, and the program may be
@@ -129,6 +143,7 @@ private:
 
     QDBusConnection FBus;
     QString FStartup;
+    std::unique_ptr<QDBusPendingCallWatcher> FSelecting;
 };
 
 bool Offers(const QDBusConnection &Bus, const char *Service)
@@ -197,67 +212,127 @@ TInputMethodSwitch::TInputMethodSwitch(bool DoubleByteCodePage, std::unique_ptr<
     : FDoubleByte(DoubleByteCodePage), FFramework(std::move(Framework))
 {}
 
-void TInputMethodSwitch::Entered(const QString &Name, std::function<bool()> StillFocused)
+TInputMethodSwitch::~TInputMethodSwitch() = default;
+
+void TInputMethodSwitch::Entered(const QString &Name, std::function<bool()> StillFocused,
+                                 std::function<bool()> Composing)
 {
     if (Name.isEmpty() || !FDoubleByte || !FFramework)
         return;
     ++FArrival;
+    FFramework->Arrived();
+    FSince.start();
+    HoldKeys();
     if (!FFramework->PerInputContext()) {
-        Switch(Name, StillFocused, 1);
+        Switch(Name, StillFocused, Composing);
         return;
     }
-    WhenSettled(StillFocused, [=, this] { Switch(Name, StillFocused, SwitchTries); });
+    WhenSettled(SwitchPoll, StillFocused, [=, this] { Switch(Name, StillFocused, Composing); });
 }
 
-void TInputMethodSwitch::WhenSettled(const std::function<bool()> &StillWanted, std::function<void()> Then)
+void TInputMethodSwitch::HoldKeys()
+{
+    if (!FHold)
+        FHold = TKeyHold::Make();
+    const unsigned arrival = FArrival;
+    FHold->Hold(KeyHoldBound, [this, arrival] {
+        // A key has waited long enough: the switch is given up, so that it
+        // cannot land under keys typed after these.
+        if (arrival == FArrival)
+            ++FArrival;
+        SwitchEnded();
+    });
+}
+
+void TInputMethodSwitch::SwitchEnded()
+{
+    if (FHold)
+        FHold->Release();
+}
+
+void TInputMethodSwitch::WhenSettled(int Delay, const std::function<bool()> &StillWanted, std::function<void()> Then)
 {
     const unsigned arrival = FArrival;
-    QTimer::singleShot(FocusSettleTime, FTimers.get(), [=, this] {
+    QTimer::singleShot(Delay, FTimers.get(), [=, this] {
         if (arrival == FArrival && StillWanted())
             Then();
     });
 }
 
-void TInputMethodSwitch::Switch(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft)
+void TInputMethodSwitch::Again(const std::function<bool()> &StillFocused, std::function<void()> Try)
+{
+    // IBus's switch is tried once, at once: its engine is every program's.
+    if (!FFramework->PerInputContext() || FSince.elapsed() >= SwitchTime) {
+        SwitchEnded();
+        return;
+    }
+    WhenSettled(SwitchPoll, StillFocused, std::move(Try));
+}
+
+void TInputMethodSwitch::Switch(const QString &Name, const std::function<bool()> &StillFocused,
+                                const std::function<bool()> &Composing)
 {
     if (!FStarted) {
         // What was current at start is only known once the framework
         // answers and has an input context in focus: a new program's may
         // not exist yet, and a busy daemon may answer too late.
         if (!FFramework->Remember()) {
-            if (TriesLeft > 1)
-                WhenSettled(StillFocused, [=, this] { Switch(Name, StillFocused, TriesLeft - 1); });
+            Again(StillFocused, [=, this] { Switch(Name, StillFocused, Composing); });
             return;
         }
         FStarted = true;
     }
     const QList<TInputMethod> available = FFramework->Available();
-    if (available.isEmpty())
+    if (available.isEmpty()) {
+        SwitchEnded();
         return;
+    }
     QString target = FFramework->Startup();
     for (const TInputMethod &method : available) {
         if (method.Name.compare(Name, Qt::CaseInsensitive) != 0)
             continue;
-        if (method.Id == FFramework->Startup())
-            return; // the one that was active at start already
+        if (method.Id == FFramework->Startup()) {
+            SwitchEnded(); // the one that was active at start already
+            return;
+        }
         target = method.Id;
         break;
     }
     FSwitched = true;
-    Apply(target, StillFocused, FFramework->PerInputContext() ? SwitchTries : 1);
+    Apply(target, StillFocused, Composing);
 }
 
-void TInputMethodSwitch::Apply(const QString &Target, const std::function<bool()> &StillFocused, int TriesLeft)
+void TInputMethodSwitch::Apply(const QString &Target, const std::function<bool()> &StillFocused,
+                               const std::function<bool()> &Composing)
 {
-    if (FFramework->Select(Target) || TriesLeft <= 1)
+    // Never in the middle of what the input method is composing.
+    if (Composing()) {
+        SwitchEnded();
         return;
-    // Left(), which ends the switch, also counts as a new arrival.
-    WhenSettled(StillFocused, [=, this] { Apply(Target, StillFocused, TriesLeft - 1); });
+    }
+    switch (FFramework->Select(Target)) {
+    case TSelection::Done: {
+        const unsigned arrival = FArrival;
+        FFramework->WhenSelected([this, arrival] {
+            if (arrival == FArrival)
+                SwitchEnded();
+        });
+        return;
+    }
+    case TSelection::Dropped:
+        SwitchEnded();
+        return;
+    case TSelection::Later:
+        // Left(), which ends the switch, also counts as a new arrival.
+        Again(StillFocused, [=, this] { Apply(Target, StillFocused, Composing); });
+        return;
+    }
 }
 
 void TInputMethodSwitch::Left(bool WindowLeft)
 {
     ++FArrival; // a switch still waiting for this focus is not wanted now
+    SwitchEnded();
     if (FSwitched)
         Restore(!WindowLeft, RestoreTries);
 }
@@ -269,12 +344,15 @@ void TInputMethodSwitch::Restore(bool WindowActive, int TriesLeft)
         return;
     }
     if (TriesLeft > 1)
-        WhenSettled([this] { return FSwitched; }, [=, this] { Restore(WindowActive, TriesLeft - 1); });
+        WhenSettled(
+            FocusSettleTime, [this] { return FSwitched; }, [=, this] { Restore(WindowActive, TriesLeft - 1); });
 }
 
 void TInputMethodSwitch::Finish(bool WindowActive)
 {
     ++FArrival;
+    SwitchEnded();
+    FHold.reset();
     for (int tries = FinishTries; FSwitched && tries > 0; --tries) {
         if (FFramework->Restore(WindowActive))
             FSwitched = false;

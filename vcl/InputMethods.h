@@ -6,6 +6,7 @@
 // Library-internal.
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -20,6 +21,13 @@ struct TInputMethod
     QString Name; // its registered (display) name
 };
 
+// What a try at a switch came to.
+enum class TSelection {
+    Done,   // made, or nothing was needed
+    Later,  // not safely now: asked again later
+    Dropped // the person chose the input method meanwhile: not made
+};
+
 // One input-method framework on one bus.
 class TInputMethodFramework
 {
@@ -27,14 +35,21 @@ public:
     virtual ~TInputMethodFramework() = default;
     virtual QList<TInputMethod> Available() = 0;
     // Notes what is current now, for Startup() and Restore(), when this
-    // program has the focus. False when the framework did not tell (no
-    // context of this program in focus yet, or no answer in time): then
-    // nothing may be switched, since it could not be put back.
+    // program has the focus, with calls that only read. False when the
+    // framework did not tell (no context of this program in focus yet, or
+    // no answer in time): then nothing may be switched, since it could not
+    // be put back.
     virtual bool Remember() = 0;
     virtual QString Startup() const = 0;
-    // Makes Id this program's input method. False when that could not be
-    // done safely now, or did not hold: the switch asks again later.
-    virtual bool Select(const QString &Id) = 0;
+    // The focus has just come to a control that switches: what the
+    // framework shows next is what the person has, and a change of it
+    // before the switch is theirs.
+    virtual void Arrived() {}
+    // Makes Id this program's input method, unless the person changed it
+    // since the focus arrived.
+    virtual TSelection Select(const QString &Id) = 0;
+    // Runs Then once a switch that was sent has taken effect.
+    virtual void WhenSelected(std::function<void()> Then) { Then(); }
     // Puts back what Remember() noted. WindowActive: this program's window
     // still has the focus; else another program's state must stay as it
     // is. False when that could not be done safely now: asked again later.
@@ -49,42 +64,62 @@ public:
     static std::unique_ptr<TInputMethodFramework> Find(const QDBusConnection &Bus);
 };
 
+class TKeyHold;
+
 class TInputMethodSwitch
 {
 public:
     // DoubleByteCodePage: whether switching applies at all. Framework: the
     // framework found, or null.
     TInputMethodSwitch(bool DoubleByteCodePage, std::unique_ptr<TInputMethodFramework> Framework);
+    ~TInputMethodSwitch();
 
     // A control whose ImeName is Name received the focus: select the input
     // method registered under Name (letter case ignored), else the one that
-    // was current at start; nothing when Name is that one already. With a
-    // framework that keeps a state per input context, the switch is made
-    // once the framework has had time to see the focus arrive, and made
-    // again until it holds, while StillFocused says the control has it.
+    // was current at start; nothing when Name is that one already. The
+    // keys typed meanwhile wait until the switch is made or given up, and
+    // then go on in their order; the first waits at most KeyHoldBound. With
+    // a framework that keeps a state per input context, the switch is made
+    // once the framework shows the focus arrived, tried again while
+    // StillFocused says the control has it, and given up once a key has
+    // waited its bound, or when Composing says the control holds text the
+    // input method is composing, or the person chose an input method.
     void Entered(
-        const QString &Name, std::function<bool()> StillFocused = [] { return true; });
+        const QString &Name, std::function<bool()> StillFocused = [] { return true; },
+        std::function<bool()> Composing = [] { return false; });
     // That control lost the focus, WindowLeft when its window stopped being
-    // the active one: the input method current at start again, now or, if
-    // that cannot be done safely yet, a little later.
+    // the active one: keys that wait go on; the input method current at
+    // start again, now or, if that cannot be done safely yet, a little
+    // later.
     void Left(bool WindowLeft = false);
     // The program ends: the input method current at start again, if a
     // control had switched it, waiting a moment for a safe time if need be.
     void Finish(bool WindowActive);
 
+    // How long the first key typed after the focus arrived may wait for
+    // the switch, in milliseconds.
+    static constexpr int KeyHoldBound = 400;
+
 private:
-    // Runs Then once the framework has had time to see the focus move,
-    // unless it moved again meanwhile (a focus arrived or left) or
-    // StillWanted says Then is not wanted any more.
-    void WhenSettled(const std::function<bool()> &StillWanted, std::function<void()> Then);
-    void Switch(const QString &Name, const std::function<bool()> &StillFocused, int TriesLeft);
-    void Apply(const QString &Target, const std::function<bool()> &StillFocused, int TriesLeft);
+    // Runs Then after Delay, unless the focus moved meanwhile (a focus
+    // arrived or left) or StillWanted says Then is not wanted any more.
+    void WhenSettled(int Delay, const std::function<bool()> &StillWanted, std::function<void()> Then);
+    void Switch(const QString &Name, const std::function<bool()> &StillFocused, const std::function<bool()> &Composing);
+    void Apply(const QString &Target, const std::function<bool()> &StillFocused,
+               const std::function<bool()> &Composing);
+    // Try again shortly, unless the switch has had its time.
+    void Again(const std::function<bool()> &StillFocused, std::function<void()> Try);
     void Restore(bool WindowActive, int TriesLeft);
+    void HoldKeys();
+    // The switch is made or given up: the keys go on.
+    void SwitchEnded();
 
     bool FDoubleByte;
     std::unique_ptr<TInputMethodFramework> FFramework;
     // The deferred switches and restores: they go with the switch.
     std::unique_ptr<QObject> FTimers = std::make_unique<QObject>();
+    std::unique_ptr<TKeyHold> FHold;
+    QElapsedTimer FSince;
     bool FStarted = false;
     bool FSwitched = false;
     // Counts focus arrivals and departures, so that a deferred switch or

@@ -111,6 +111,7 @@ protected:
 
     void inputMethodEvent(QInputMethodEvent *Event) override
     {
+        FControl->SetComposing(!Event->preeditString().isEmpty());
         if (Event->commitString().isEmpty() || !ReceivesKeys()) {
             TBase::inputMethodEvent(Event);
             return;

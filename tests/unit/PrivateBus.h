@@ -48,6 +48,9 @@ public:
     // active|inactive", then "default <id>".
     QStringList Contexts() const { return FakeCall(QStringLiteral("Contexts")).arguments().value(0).toStringList(); }
 
+    // fcitx5's stand-in: how often an input context was toggled.
+    int Toggles() const { return FakeCall(QStringLiteral("Toggles")).arguments().value(0).toInt(); }
+
     // fcitx5's stand-in: the other program's input context takes the focus.
     void MoveFocus() const { FakeCall(QStringLiteral("MoveFocus")); }
 

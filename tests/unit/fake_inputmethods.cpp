@@ -15,11 +15,17 @@
 // between two calls is --focus-moves=<method>@<n>: keylog's context takes
 // the focus right after the n-th call of that method; test.Fake.MoveFocus
 // moves it at once. test.Fake.Contexts tells each context's state and the
-// default.
+// default, test.Fake.Toggles how often a context was toggled. As fcitx5 5.1
+// it tells its group's layout and default (FullInputMethodGroupInfo);
+// --fcitx5-5.0 answers only what 5.0 does (InputMethodGroupInfo, the items
+// alone). A person who turns the tested program's input method on or off
+// (from the tray) is --person-toggles=<method>@<n>, right after the n-th
+// call of that method.
 //
 // Usage: fake_inputmethods fcitx5|ibus <current id> [<id>=<name>]...
 //        [--unanswered=<method>@<n>]... [--focus-moves=<method>@<n>]...
-//        [--program=<name>] [--other-active]
+//        [--person-toggles=<method>@<n>]... [--program=<name>]
+//        [--other-active] [--fcitx5-5.0]
 // It connects to DBUS_SESSION_BUS_ADDRESS and prints "ready" once it owns
 // its name.
 
@@ -42,9 +48,24 @@ struct TMethod
     QString Name;
 };
 
+// An item of fcitx5's group: its input method and layout.
+struct TGroupItem
+{
+    QString Id;
+};
+
+// An entry of FullInputMethodGroupInfo.
+struct TGroupEntry
+{
+    QString Id;
+    QString Name;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TMethod)
+Q_DECLARE_METATYPE(TGroupItem)
+Q_DECLARE_METATYPE(TGroupEntry)
 
 namespace {
 
@@ -68,6 +89,44 @@ const QDBusArgument &operator>>(const QDBusArgument &Argument, TMethod &Method)
     return Argument;
 }
 
+QDBusArgument &operator<<(QDBusArgument &Argument, const TGroupItem &Item)
+{
+    Argument.beginStructure();
+    Argument << Item.Id << QString();
+    Argument.endStructure();
+    return Argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &Argument, TGroupItem &Item)
+{
+    QString layout;
+    Argument.beginStructure();
+    Argument >> Item.Id >> layout;
+    Argument.endStructure();
+    return Argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &Argument, const TGroupEntry &Entry)
+{
+    Argument.beginStructure();
+    Argument << Entry.Id << Entry.Name << Entry.Name << QString() << QString() << QStringLiteral("zh_CN")
+             << QStringLiteral("pinyin") << false << QString() << QVariantMap();
+    Argument.endStructure();
+    return Argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &Argument, TGroupEntry &Entry)
+{
+    QString nativeName, icon, label, language, addon, layout;
+    bool configurable = false;
+    QVariantMap properties;
+    Argument.beginStructure();
+    Argument >> Entry.Id >> Entry.Name >> nativeName >> icon >> label >> language >> addon >> configurable >> layout >>
+        properties;
+    Argument.endStructure();
+    return Argument;
+}
+
 struct TContext
 {
     QString Program;
@@ -79,8 +138,10 @@ struct TOptions
 {
     QStringList Unanswered;
     QStringList FocusMoves;
+    QStringList PersonToggles;
     QString Program = QStringLiteral("tst_inputmethods");
     bool OtherActive = false;
+    bool Fcitx50 = false;
 };
 
 class TFake : public QDBusVirtualObject
@@ -88,8 +149,9 @@ class TFake : public QDBusVirtualObject
 public:
     TFake(bool IBus, QString Current, QList<TMethod> Methods, const TOptions &Options)
         : FIBus(IBus), FCurrent(std::move(Current)), FMethods(std::move(Methods)), FUnanswered(Options.Unanswered),
-          FFocusMoves(Options.FocusMoves), FContexts{{Options.Program, false, true},
-                                                     {QStringLiteral("keylog"), Options.OtherActive, false}}
+          FFocusMoves(Options.FocusMoves), FPersonToggles(Options.PersonToggles),
+          FFcitx50(Options.Fcitx50), FContexts{{Options.Program, false, true},
+                                               {QStringLiteral("keylog"), Options.OtherActive, false}}
     {}
 
     QString introspect(const QString &) const override { return {}; }
@@ -102,6 +164,8 @@ public:
         const bool handled = Answer(Message, Bus, !FUnanswered.contains(call));
         if (FFocusMoves.contains(call))
             MoveFocus();
+        if (FPersonToggles.contains(call))
+            FContexts[0].Active = !FContexts[0].Active;
         return handled;
     }
 
@@ -116,6 +180,15 @@ private:
             reply << FCalls;
         } else if (member == QLatin1String("Contexts")) {
             reply << Contexts();
+        } else if (member == QLatin1String("Toggles")) {
+            reply << FToggles;
+        } else if (member == QLatin1String("CurrentInputMethodGroup")) {
+            reply << QStringLiteral("Default");
+        } else if (member == QLatin1String("FullInputMethodGroupInfo") && !FFcitx50) {
+            reply << QStringLiteral("Default") << FCurrent << QStringLiteral("us") << QVariantMap()
+                  << QVariant::fromValue(FullGroupEntries());
+        } else if (member == QLatin1String("InputMethodGroupInfo")) {
+            reply << QStringLiteral("us") << QVariant::fromValue(GroupItems());
         } else if (member == QLatin1String("MoveFocus")) {
             MoveFocus();
         } else if (member == QLatin1String("DebugInfo")) {
@@ -128,6 +201,7 @@ private:
             focused.Active = member == QLatin1String("Activate");
         } else if (member == QLatin1String("Toggle")) {
             focused.Active = !focused.Active;
+            ++FToggles;
         } else if (member == QLatin1String("AvailableInputMethods")) {
             reply << QVariant::fromValue(Fcitx5List());
         } else if (member == QLatin1String("SetCurrentIM") || member == QLatin1String("SetGlobalEngine")) {
@@ -187,6 +261,29 @@ private:
 
     QList<TMethod> Fcitx5List() const { return FMethods; }
 
+    // a(ss): each input method and its layout.
+    QDBusArgument GroupItems() const
+    {
+        QDBusArgument list;
+        list.beginArray(qMetaTypeId<TGroupItem>());
+        for (const TMethod &method : FMethods)
+            list << TGroupItem{method.Id};
+        list.endArray();
+        return list;
+    }
+
+    // a(sssssssbsa{sv}): each input method's unique name, name, native
+    // name, icon, label, language, addon, configurable, layout, properties.
+    QDBusArgument FullGroupEntries() const
+    {
+        QDBusArgument list;
+        list.beginArray(qMetaTypeId<TGroupEntry>());
+        for (const TMethod &method : FMethods)
+            list << TGroupEntry{method.Id, method.Name};
+        list.endArray();
+        return list;
+    }
+
     static QDBusArgument IBusEngine(const TMethod &Method)
     {
         QDBusArgument engine;
@@ -212,6 +309,9 @@ private:
     QList<TMethod> FMethods;
     QStringList FUnanswered;
     QStringList FFocusMoves;
+    QStringList FPersonToggles;
+    bool FFcitx50;
+    int FToggles = 0;
     QHash<QString, int> FCallsOf;
     TContext FContexts[2];
     QStringList FCalls;
@@ -224,6 +324,8 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     qDBusRegisterMetaType<TMethod>();
     qDBusRegisterMetaType<QList<TMethod>>();
+    qDBusRegisterMetaType<TGroupItem>();
+    qDBusRegisterMetaType<TGroupEntry>();
     const QStringList arguments = application.arguments();
     if (arguments.size() < 3) {
         std::fprintf(stderr, "usage: fake_inputmethods fcitx5|ibus <current id> [<id>=<name>]... "
@@ -240,6 +342,10 @@ int main(int argc, char *argv[])
             options.Unanswered << value;
         else if (argument.startsWith(QLatin1String("--focus-moves=")))
             options.FocusMoves << value;
+        else if (argument.startsWith(QLatin1String("--person-toggles=")))
+            options.PersonToggles << value;
+        else if (argument == QLatin1String("--fcitx5-5.0"))
+            options.Fcitx50 = true;
         else if (argument.startsWith(QLatin1String("--program=")))
             options.Program = value;
         else if (argument == QLatin1String("--other-active"))

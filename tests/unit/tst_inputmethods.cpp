@@ -3,13 +3,16 @@
 // (tests/e2e/fcitx5.sh, tests/e2e/ibus.sh) cannot show: names that differ in
 // letter case, no switch asked for when the start-up engine already is the
 // one named, no engine or no framework at all, a daemon that answers too
-// late, one whose focus moves to another program between two calls, and
-// IBus's own bus found from IBUS_ADDRESS.
+// late, one whose focus moves to another program between two calls, a
+// person who turns the input method on from the tray while a switch is
+// due, keys typed before the switch lands, fcitx5 5.0's controller beside
+// 5.1's, and IBus's own bus found from IBUS_ADDRESS.
 
 #include "PrivateBus.h"
 #include "vcl/InputMethods.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -17,6 +20,18 @@ namespace {
 const QString English = QStringLiteral("xkb:us::eng=English (US)");
 const QString Sogou = QStringLiteral("sogoupinyin=中文 (简体) - 搜狗拼音输入法");
 const QString ImeName = QStringLiteral("中文 (简体) - 搜狗拼音输入法");
+
+// fcitx5 with the layout first, Pinyin the group's default, and an input
+// method registered under the forms' ImeName.
+QStringList Fcitx5(const QStringList &Options = {})
+{
+    return QStringList{"fcitx5", "pinyin", "keyboard-us=Keyboard", "pinyin=Pinyin", "sogoupinyin=" + ImeName} + Options;
+}
+
+QString Self()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
 
 } // namespace
 
@@ -167,6 +182,98 @@ private slots:
             QTest::qWait(1000);
         }
         QCOMPARE(bus.Contexts(), contexts);
+    }
+
+    // What was current at start is read, not tried: fcitx5 5.1 tells its
+    // group's default, and 5.0 is toggled (twice, while keys wait) only
+    // where a switch to another method than the layout needs it.
+    void learnsTheStartUpStateByReading_data()
+    {
+        QTest::addColumn<QStringList>("daemon");
+        QTest::addColumn<QString>("imeName");
+        QTest::addColumn<int>("toggles");
+        QTest::addColumn<QStringList>("contexts");
+        QTest::newRow("5.1") << Fcitx5() << ImeName << 0
+                             << QStringList{Self() + " active", "keylog inactive", "default sogoupinyin"};
+        QTest::newRow("5.0, to the layout") << Fcitx5({"--fcitx5-5.0"}) << "no such input method" << 0
+                                            << QStringList{Self() + " inactive", "keylog inactive", "default pinyin"};
+        QTest::newRow("5.0, to another method")
+            << Fcitx5({"--fcitx5-5.0"}) << ImeName << 2
+            << QStringList{Self() + " active", "keylog inactive", "default sogoupinyin"};
+    }
+
+    void learnsTheStartUpStateByReading()
+    {
+        QFETCH(QStringList, daemon);
+        QFETCH(QString, imeName);
+        QFETCH(int, toggles);
+        QFETCH(QStringList, contexts);
+        TPrivateBus bus;
+        QVERIFY(bus.Serve(daemon));
+        Vcl::TInputMethodSwitch inputMethods(true, Vcl::TInputMethodFramework::Find(bus.Bus()));
+        inputMethods.Entered(imeName);
+        QTest::qWait(500);
+        QCOMPARE(bus.Toggles(), toggles);
+        QCOMPARE(bus.Contexts(), contexts);
+    }
+
+    // The person turns the input method on (from the tray) after the focus
+    // arrived and before the switch lands: the switch is dropped, or undone
+    // where it was already sent, and the person's choice stands.
+    void thePersonsChoiceStands_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("before the switch's look") << "FullInputMethodGroupInfo@1" << QStringList();
+        QTest::newRow("between the look and the switch")
+            << "CurrentInputMethod@2" << QStringList{"SetCurrentIM sogoupinyin", "SetCurrentIM pinyin"};
+    }
+
+    void thePersonsChoiceStands()
+    {
+        QFETCH(QString, moment);
+        QFETCH(QStringList, calls);
+        TPrivateBus bus;
+        QVERIFY(bus.Serve(Fcitx5({"--person-toggles=" + moment})));
+        Vcl::TInputMethodSwitch inputMethods(true, Vcl::TInputMethodFramework::Find(bus.Bus()));
+        inputMethods.Entered(ImeName);
+        QTest::qWait(1000);
+        QCOMPARE(bus.Calls(), calls);
+        QCOMPARE(bus.Contexts(), (QStringList{Self() + " active", "keylog inactive", "default pinyin"}));
+    }
+
+    // Keys typed right after the focus arrived wait for the switch and then
+    // reach the control in their order; where fcitx5 never shows this
+    // program's context in focus, they go on unswitched once the first has
+    // waited its bound, and no switch lands under them later.
+    void keysWaitForTheSwitch_data()
+    {
+        QTest::addColumn<QStringList>("daemon");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("switched") << Fcitx5() << QStringList{"SetCurrentIM sogoupinyin"};
+        QTest::newRow("never in focus") << Fcitx5({"--focus-moves=DebugInfo@1"}) << QStringList();
+    }
+
+    void keysWaitForTheSwitch()
+    {
+        QFETCH(QStringList, daemon);
+        QFETCH(QStringList, calls);
+        TPrivateBus bus;
+        QVERIFY(bus.Serve(daemon));
+        QLineEdit edit;
+        edit.show();
+        edit.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        Vcl::TInputMethodSwitch inputMethods(true, Vcl::TInputMethodFramework::Find(bus.Bus()));
+        inputMethods.Entered(ImeName);
+        QTest::keyClicks(&edit, QStringLiteral("0a1b"));
+        QCOMPARE(edit.text(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(edit.text(), QStringLiteral("0a1b"), Vcl::TInputMethodSwitch::KeyHoldBound + 500);
+        QCOMPARE(bus.Calls(), calls);
+        QTest::keyClicks(&edit, QStringLiteral("2c"));
+        QCOMPARE(edit.text(), QStringLiteral("0a1b2c"));
+        QTest::qWait(1000);
+        QCOMPARE(bus.Calls(), calls);
     }
 
     void findsIBusOnItsOwnBus()
