@@ -31,12 +31,15 @@ private slots:
 
     void cleanupTestCase() { FForm.reset(); }
 
+    // Keys typed right after the focus arrived wait until IBus has
+    // answered the switch.
     void inputMethodFollowsTheFocus()
     {
         QVERIFY(FForm->Edit_Input_ID->Focused());
         PressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-        QVERIFY(FForm->Memo1->Focused());
+        QTRY_VERIFY(FForm->Memo1->Focused());
         PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(FForm->Edit_Input_ID->Focused());
         const QString set = QStringLiteral("SetGlobalEngine ");
         QCOMPARE(FBus.Calls(), QStringList({set + "sogoupinyin", set + "xkb:us::eng", // ID box, then
                                             set + "sogoupinyin", set + "xkb:us::eng", // the list, then
@@ -51,7 +54,7 @@ private slots:
         QCOMPARE(PendingEntry, AnsiString("\xd6\xd0\xce\xc4")); // 中文 in GBK
         TBoxWatcher boxes;
         PressEnter();
-        QCOMPARE(boxes.Copied, QStringList(BoxText(QStringLiteral("cardbox"), QStringLiteral("UID: 中文\r"))));
+        QTRY_COMPARE(boxes.Copied, QStringList(BoxText(QStringLiteral("cardbox"), QStringLiteral("UID: 中文\r"))));
         QCOMPARE(FForm->Memo1->Lines->Get(1), AnsiString("1#: \xd6\xd0\xce\xc4\r"));
     }
 };
