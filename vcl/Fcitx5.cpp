@@ -210,6 +210,7 @@ private:
             list >> first;
             list.endStructure();
         }
+        list.endArray();
         return first;
     }
 

@@ -97,6 +97,22 @@ build_locale() {
         [ -d "$LOCPATH/$name" ] || fail "cannot build the locale $name: $(tail -n 3 "$E2E_WORK/localedef.log")"
 }
 
+# Two CPU hogs, as a desktop busy with other work has; stop_hogs ends them.
+HOGS=()
+start_hogs() {
+    local i
+    for i in 1 2; do
+        sh -c 'while :; do :; done' &
+        HOGS+=($!)
+        E2E_PIDS+=($!)
+    done
+}
+
+stop_hogs() {
+    [ "${#HOGS[@]}" -eq 0 ] || stop_programs "${HOGS[@]}"
+    HOGS=()
+}
+
 # A burst of N characters: letters, digits and shifted symbols.
 burst_text() {
     random_text "$1" "$1" 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!@#$%^&*()_+{}:<>?~'

@@ -22,7 +22,6 @@ CARDBOX=$2
 KEYLOG=$3
 REPS=${4:-${IM_MOMENTS_REPS:-2}}
 CARD=0a1b2c3d4e5f
-HOGS=()
 declare -A WRONG=()
 export VCL_KEY_HOLD_LOG="$E2E_WORK/key-hold.log"
 
@@ -32,20 +31,6 @@ fcitx5) start_fcitx5 no ;;
 ibus) start_ibus no ;;
 *) fail "usage: inputmethods_moments.sh fcitx5|ibus <cardbox> <keylog> [<reps>]" ;;
 esac
-
-start_hogs() {
-    local i
-    for i in 1 2; do
-        sh -c 'while :; do :; done' &
-        HOGS+=($!)
-        E2E_PIDS+=($!)
-    done
-}
-
-stop_hogs() {
-    [ "${#HOGS[@]}" -eq 0 ] || stop_programs "${HOGS[@]}"
-    HOGS=()
-}
 
 # The person turns Pinyin on for the focused program.
 pinyin_on() {

@@ -19,7 +19,6 @@ FRAMEWORK=$1
 CARDBOX=$2
 KEYLOG=$3
 CYCLES=${4:-${IM_STRESS_CYCLES:-20}}
-HOGS=()
 WRONG_TOTAL=0
 
 start_inputmethod_session
@@ -69,20 +68,6 @@ only_keylog_focused() {
 # say whose; one program is focused at a time here).
 focused_on() {
     "$IM_HAS_CONTEXT" "$1"
-}
-
-start_hogs() {
-    local i
-    for i in 1 2; do
-        sh -c 'while :; do :; done' &
-        HOGS+=($!)
-        E2E_PIDS+=($!)
-    done
-}
-
-stop_hogs() {
-    [ "${#HOGS[@]}" -eq 0 ] || stop_programs "${HOGS[@]}"
-    HOGS=()
 }
 
 # Puts keylog, which has the focus, back on the layout after a visit that
