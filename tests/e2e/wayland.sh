@@ -14,9 +14,9 @@
 # Each entry for a native client is typed by one wtype call, as a reader
 # types it: every call is a new keyboard with a keymap of its own. XWayland
 # translates keys that arrive right after such a switch with the keymap
-# before it (Debian 12 and 13), or never applies it (XWayland 24.1 on
-# testing), for any X client (xev shows the same); so X clients are typed
-# into in X's own keymap, with xdotool.
+# before it (Debian 12 and 13), or never gets it (sway 1.12 on testing),
+# for any X client (xev shows the same); so X clients are typed into in X's
+# own keymap, with xdotool.
 # Usage: wayland.sh <cardbox> <cardwatch> <xshot>
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland_lib.sh"

@@ -62,13 +62,13 @@ wait_for_focused() {
 }
 
 # Types into the focused XWayland window as X programs receive keys: in X's
-# own keymap. A wtype keyboard brings a keymap of its own, and XWayland
-# 24.1 (sway 1.12, Debian testing) never applies it: its keys reach X
-# clients as the keys of XWayland's keymap that have the same codes (typing
-# 741 gave Escape, 1, 2), in every X client alike.
-# A bare Shift goes first: the first key from a keyboard other than the last
-# one used is translated before X has switched to that keyboard's keymap,
-# and XWayland 24.1 lost it.
+# own keymap. A wtype keyboard brings a keymap of its own, which under
+# sway 1.12 (Debian testing; XWayland 24.1 as on Debian 13) never reaches
+# XWayland: its keys reach X clients as the keys of XWayland's keymap that
+# have the same codes (typing 741 gave Escape, 1, 2), in every X client
+# alike. A bare Shift goes first: the first key from a keyboard other than
+# the last one used is translated before X has switched to that keyboard's
+# keymap, and was lost there.
 # Usage: x11_type <text> [<key>...]
 x11_type() {
     DISPLAY=$XWAYLAND_DISPLAY xdotool key shift
