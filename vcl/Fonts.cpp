@@ -429,7 +429,10 @@ QFont DialogFont()
 
 QFont FittedToClassicWidth(QFont Font, const QString &Text)
 {
-    if (Font.families().value(0) != Substitute() || Font.pixelSize() <= 0)
+    // The classic font is its own measure; the substitute is looked up
+    // only where a font might be it.
+    const QString family = Font.families().value(0);
+    if (family == ClassicFamily || family != Substitute() || Font.pixelSize() <= 0)
         return Font;
     const TClassicMeasure classic = MeasureClassic(Text);
     if (classic.Width == 0)

@@ -58,7 +58,7 @@ entry_is() {
     fi
     shown=$(copy_active)
     if [ "$shown" != "$(box_text cardbox "UID: $expected"$'\r')" ]; then
-        echo "$moment: $(sed -n 4p <<<"$shown" | tr -d '\r' | cat -A | sed 's/\$$//')"
+        echo "$moment: $(sed -n 4p <<<"$shown" | tr -d '\r')"
         WRONG[$moment]=$((${WRONG[$moment]:-0} + 1))
     fi
     xdotool key Return
