@@ -5,7 +5,8 @@
 // one named, no engine or no framework at all, a daemon that answers too
 // late, one whose focus moves to another program between two calls, a
 // person who turns the input method on from the tray while a switch is
-// due, keys typed before the switch lands, fcitx5 5.0's controller beside
+// due, a composition open when it falls due, keys typed before the switch
+// lands, fcitx5 5.0's controller beside
 // 5.1's, and IBus's own bus found from IBUS_ADDRESS.
 
 #include "PrivateBus.h"
@@ -240,6 +241,20 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(bus.Calls(), calls);
         QCOMPARE(bus.Contexts(), (QStringList{Self() + " active", "keylog inactive", "default pinyin"}));
+    }
+
+    // A control that holds a composition when its switch falls due keeps
+    // the input method composing it: the switch is given up, not made
+    // under the text.
+    void noSwitchInTheMiddleOfAComposition()
+    {
+        TPrivateBus bus;
+        QVERIFY(bus.Serve(Fcitx5()));
+        Vcl::TInputMethodSwitch inputMethods(true, Vcl::TInputMethodFramework::Find(bus.Bus()));
+        inputMethods.Entered(
+            ImeName, [] { return true; }, [] { return true; });
+        QTest::qWait(1000);
+        QCOMPARE(bus.Calls(), QStringList());
     }
 
     // Keys typed right after the focus arrived wait for the switch and then
