@@ -6,8 +6,8 @@
 // late, one whose focus moves to another program between two calls, a
 // person who turns the input method on from the tray while a switch is
 // due, a composition open when it falls due, keys typed before the switch
-// lands, fcitx5 5.0's controller beside
-// 5.1's, and IBus's own bus found from IBUS_ADDRESS.
+// lands, fcitx5 5.0's controller beside 5.1's, and IBus's own bus found
+// from IBUS_ADDRESS.
 
 #include "PrivateBus.h"
 #include "vcl/InputMethods.h"
