@@ -13,7 +13,7 @@ start_program "$CARDBOX"
 cardbox_pid=$LAST_PID
 window=$(find_window "^RFID Keyboard Input Demo1 ")
 wait_for_active "$CARDBOX_TITLE"
-assert_eq "outer rectangle" "517 184 599 387" "$(outer_geometry "$window")"
+assert_outer_geometry "outer rectangle" "$window" "517 184 599 387"
 assert_eq "taskbar name" 'WM_ICON_NAME(STRING) = "cardbox"' "$(xprop -id "$window" WM_ICON_NAME)"
 [ "$(xprop -id "$window" _NET_WM_ICON | grep -c 'Icon (50 x 30)')" -ge 1 ] || fail "the window has not the 50 by 30 icon"
 
@@ -32,7 +32,7 @@ wait_for_active "$CARDBOX_TITLE"
 xdotool key Tab ctrl+a
 assert_eq "input list" $'Input List 输入列表\n1#: 0123456789\u240D' "$(copy_active)"
 xdotool key shift+Tab
-printf 'sentinel' | xclip -selection clipboard
+set_clipboard sentinel
 xdotool key ctrl+a ctrl+c
 sleep 0.3
 assert_eq "ID box after the entry" sentinel "$(clipboard)"

@@ -14,7 +14,7 @@ start_program "$CARDWATCH"
 cardwatch_pid=$LAST_PID
 window=$(find_window '^RFID Keyboard Input Demo2 ')
 wait_for_active "$CARDWATCH_TITLE"
-assert_eq "outer rectangle" "395 134 604 321" "$(outer_geometry "$window")"
+assert_outer_geometry "outer rectangle" "$window" "395 134 604 321"
 assert_eq "taskbar name" 'WM_ICON_NAME(STRING) = "cardwatch"' "$(xprop -id "$window" WM_ICON_NAME)"
 
 # Where each label's text reaches on the screen, from the left of the label:

@@ -56,7 +56,7 @@ entry_is() {
         WRONG[$moment]=$((${WRONG[$moment]:-0} + 1))
         return
     fi
-    shown=$(copy_active)
+    shown=$(copy_active) || fail "$moment: the message box gave nothing to copy"
     if [ "$shown" != "$(box_text cardbox "UID: $expected"$'\r')" ]; then
         echo "$moment: $(sed -n 4p <<<"$shown" | tr -d '\r')"
         WRONG[$moment]=$((${WRONG[$moment]:-0} + 1))

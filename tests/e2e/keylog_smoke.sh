@@ -12,7 +12,7 @@ start_program "$KEYLOG"
 window=$(find_window '^keylog')
 wait_for_active keylog
 
-assert_eq "outer rectangle" "100 80 400 300" "$(outer_geometry "$window")"
+assert_outer_geometry "outer rectangle" "$window" "100 80 400 300"
 
 xdotool type --delay 20 'a1'
 xdotool key Return ctrl+m BackSpace Escape ctrl+a alt+x F1 Left

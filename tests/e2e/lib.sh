@@ -133,9 +133,15 @@ start_program() {
     LAST_PID=$!
 }
 
-# Ends the programs Pids, started here and still running, and reaps them.
+# Ends the programs Pids, started here and still running, and reaps them;
+# fails if one is still there 10 seconds after SIGTERM.
 stop_programs() {
+    local pid
     kill "$@"
+    for pid in "$@"; do
+        wait_until 10 sh -c '! kill -0 "$1" 2>/dev/null' _ "$pid" ||
+            fail "$(ps -o args= -p "$pid" || echo "process $pid") did not end on SIGTERM"
+    done
     wait "$@" 2>/dev/null || true
 }
 
@@ -182,11 +188,25 @@ clipboard() {
     xclip -o -selection clipboard 2>/dev/null
 }
 
+# Makes Text (not empty) the clipboard's content, and waits until it is.
+# xclip's process that serves it takes the clipboard only after the command
+# has returned, and would take it back from a program that copied meanwhile;
+# it stays behind until another client takes the clipboard, holding the
+# output it was given, which a caller reading that output, as
+# "$(copy_active)" does, would wait for forever.
+set_clipboard() {
+    printf '%s' "$1" | xclip -selection clipboard >/dev/null 2>&1
+    wait_until 5 sh -c '[ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]' _ "$1" ||
+        fail "xclip did not take the clipboard"
+}
+
 # Presses Ctrl+C in the active window and prints the clipboard.
 copy_active() {
-    printf '' | xclip -selection clipboard
+    local before=e2e-before-ctrl-c
+    set_clipboard "$before"
     xdotool key --clearmodifiers ctrl+c
-    wait_until 5 sh -c '[ -n "$(xclip -o -selection clipboard 2>/dev/null)" ]' || fail "Ctrl+C copied nothing"
+    wait_until 5 sh -c 'text=$(xclip -o -selection clipboard 2>/dev/null); [ -n "$text" ] && [ "$text" != "$1" ]' _ \
+        "$before" || fail "Ctrl+C copied nothing"
     clipboard
 }
 
@@ -200,6 +220,18 @@ outer_geometry() {
         /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
         /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF}
         END {print x - f[1], y - f[3], w + f[1] + f[2], h + f[3] + f[4]}'
+}
+
+# Waits, at most 10 seconds, until Window's outer rectangle is Expected, and
+# checks that it is (What names it in the failure): a window whose frame the
+# program has not seen before is placed again once framed, which a busy
+# machine may do after it is active.
+assert_outer_geometry() {
+    local what=$1 window=$2 expected=$3 deadline=$((SECONDS + 10))
+    until [ "$(outer_geometry "$window")" = "$expected" ] || [ "$SECONDS" -ge "$deadline" ]; do
+        sleep 0.05
+    done
+    assert_eq "$what" "$expected" "$(outer_geometry "$window")"
 }
 
 assert_eq() {

@@ -30,15 +30,10 @@ inside() {
 # its labels and text controls inside the client area, each label's text
 # drawn inside the label; and, given Outer, that the window lies there.
 check_window() {
-    local program=$1 title=$2 dpi=$3 expected=${4:-} window outer client role name box ink deadline
+    local program=$1 title=$2 dpi=$3 expected=${4:-} window outer client role name box ink
     window=$(find_window "^${title%% (*} ")
     wait_for_active "$title"
-    # A window whose frame the program has not seen before is placed again
-    # once framed, which a busy machine may do after it is active.
-    deadline=$((SECONDS + 10))
-    until [ -z "$expected" ] || [ "$(outer_geometry "$window")" = "$expected" ] || [ "$SECONDS" -ge "$deadline" ]; do
-        sleep 0.05
-    done
+    [ -z "$expected" ] || assert_outer_geometry "$program's outer rectangle at $dpi dpi" "$window" "$expected"
     outer=$(outer_geometry "$window")
     client=$(client_geometry "$window")
     inside "$outer" "$SCREEN" || fail "$program at $dpi dpi: the window ($outer) leaves the screen"
@@ -54,7 +49,6 @@ check_window() {
     done < <(tree_of "$program" --extents)
     [ "$controls" -ge 8 ] || fail "$program at $dpi dpi: only $controls labels and text controls in its tree"
     echo "$program at $dpi dpi: outer $outer, client $client"
-    [ -z "$expected" ] || assert_eq "$program's outer rectangle at $dpi dpi" "$expected" "$outer"
 }
 
 start_x

@@ -80,20 +80,12 @@ x11_type() {
 # Presses Ctrl+C in the focused window and prints what it copied, read with
 # Reader (wl-paste for a Wayland client, xclip for an X11 one).
 copy_focused() {
-    local reader=$1
+    if [ "$1" = xclip ]; then
+        DISPLAY=$XWAYLAND_DISPLAY copy_active
+        return
+    fi
     wl-copy --clear 2>/dev/null || true
-    if [ "$reader" = wl-paste ]; then
-        wtype -M ctrl c -m ctrl
-    else
-        printf '' | DISPLAY=$XWAYLAND_DISPLAY xclip -selection clipboard
-        DISPLAY=$XWAYLAND_DISPLAY xdotool key ctrl+c
-    fi
-    if [ "$reader" = wl-paste ]; then
-        wait_until 5 sh -c '[ -n "$(wl-paste --no-newline 2>/dev/null)" ]' || fail "Ctrl+C copied nothing"
-        wl-paste --no-newline
-    else
-        wait_until 5 sh -c '[ -n "$(DISPLAY=$1 xclip -o -selection clipboard 2>/dev/null)" ]' _ "$XWAYLAND_DISPLAY" ||
-            fail "Ctrl+C copied nothing"
-        DISPLAY=$XWAYLAND_DISPLAY xclip -o -selection clipboard
-    fi
+    wtype -M ctrl c -m ctrl
+    wait_until 5 sh -c '[ -n "$(wl-paste --no-newline 2>/dev/null)" ]' || fail "Ctrl+C copied nothing"
+    wl-paste --no-newline
 }
