@@ -139,8 +139,7 @@ stop_programs() {
     local pid
     kill "$@"
     for pid in "$@"; do
-        wait_until 10 sh -c '! kill -0 "$1" 2>/dev/null' _ "$pid" ||
-            fail "$(ps -o args= -p "$pid" || echo "process $pid") did not end on SIGTERM"
+        wait_for_exit "$pid" "$(ps -o args= -p "$pid" || echo "process $pid") did not end on SIGTERM"
     done
     wait "$@" 2>/dev/null || true
 }
