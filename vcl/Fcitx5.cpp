@@ -62,11 +62,15 @@ bool Active(const QDBusMessage &Reply)
 // when the call arrives, and another program's can take the focus between
 // two calls. So a call that turns a context on or off is made only once
 // DebugInfo shows this program's context alone in focus, and is sent right
-// behind a second look at the focus and the state of the context in front:
-// should another program's have taken the focus in between, it is put back
-// as it was at once. The group's default is put back after the window has
-// gone only through another program's context that is active, which
-// setting it leaves as it is.
+// behind a second look at the focus and the state of the context in front,
+// with a third look right behind it: should another program's have taken
+// the focus before the calls, it is put back as it was at once; should it
+// have taken it among them, fcitx5 cannot tell which of them reached it,
+// nor how it was before, and a call that may have turned it on is undone,
+// leaving it off, as a program's context mostly is when it takes the focus.
+// The group's default is put back after the window has gone only through
+// another program's context that is active, which setting it leaves as it
+// is.
 class TFcitx5 : public TInputMethodFramework
 {
 public:
@@ -149,12 +153,22 @@ public:
         const TBatch batch = Act({Controller(QStringLiteral("CurrentInputMethod")), SetCurrentIM(Id),
                                   Controller(QStringLiteral("CurrentInputMethod"))});
         const QString before = Text(batch.Replies[0]);
+        // The layout only turns a context off; another method turns it on
+        // and becomes the group's default.
+        const QString changedDefault = Id == FLayout ? QString() : FDefault;
         if (!batch.Before.OwnOnly() || before != FArrivalMethod) {
-            Undo(batch, Id == FLayout ? QString() : FDefault);
+            Undo(batch, changedDefault);
             const bool chosen = batch.Before.OwnOnly() && !before.isEmpty();
             return chosen ? TSelection::Dropped : TSelection::Later;
         }
+        // Made here or not, the switch is put back as the focus leaves.
         FSelected = Id;
+        if (!batch.After.OwnOnly()) {
+            // Another program's context took the focus among the calls.
+            if (Id != FLayout)
+                TurnOffStray(batch, changedDefault);
+            return TSelection::Later;
+        }
         return Text(batch.Replies[2]) == Id ? TSelection::Done : TSelection::Later;
     }
 
@@ -215,38 +229,64 @@ private:
     }
 
     // fcitx5 5.0 shows the group's default only through an active
-    // context, so this program's is toggled twice: a pair that leaves any
-    // context as it was, should the focus move between the looks around
-    // it. It is made only while a switch is due, when the keys typed wait.
+    // context, so this program's, when off, is turned on and off again: a
+    // pair that can turn a context off but never on, should another
+    // program's take the focus among them, where two toggles would leave it
+    // on. It is made only while a switch is due, when the keys typed wait.
     bool LearnDefault()
     {
-        const QList<QDBusMessage> replies = CallAll(
-            FBus, {DebugInfo(), Controller(QStringLiteral("State")), Controller(QStringLiteral("CurrentInputMethod")),
-                   Controller(QStringLiteral("Toggle")), Controller(QStringLiteral("CurrentInputMethod")),
-                   Controller(QStringLiteral("Toggle")), DebugInfo()});
-        if (!Own(replies[0]).OwnOnly() || !Own(replies[6]).OwnOnly())
+        const TBatch look = Act({Controller(QStringLiteral("CurrentInputMethod"))});
+        if (!look.OwnThroughout())
             return false;
-        FDefault = Text(replies[Active(replies[1]) ? 2 : 4]);
+        if (look.WasActive) {
+            FDefault = Text(look.Replies[0]);
+        } else {
+            const TBatch pair =
+                Act({Controller(QStringLiteral("Activate")), Controller(QStringLiteral("CurrentInputMethod")),
+                     Controller(QStringLiteral("Deactivate"))});
+            if (!pair.OwnThroughout())
+                return false;
+            FDefault = Text(pair.Replies[1]);
+        }
         return !FDefault.isEmpty() && FDefault != FLayout;
     }
 
     // What a batch of calls that act on the context in focus found just
     // before them: which contexts had the focus, and whether the one in
-    // front was active.
+    // front was active; and which had it right after them.
     struct TBatch
     {
         TFocusedContexts Before;
         bool WasActive = false;
         QList<QDBusMessage> Replies;
+        TFocusedContexts After;
+
+        bool OwnThroughout() const { return Before.OwnOnly() && After.OwnOnly(); }
     };
 
     // Calls sent right behind a look at the focus and at the state of the
-    // context in front, so that they are known to have reached that one.
+    // context in front, so that they are known to have reached that one,
+    // and right before another look, which tells whether the focus moved
+    // among them.
     TBatch Act(const QList<QDBusMessage> &Calls)
     {
         const QList<QDBusMessage> replies =
-            CallAll(FBus, QList<QDBusMessage>{DebugInfo(), Controller(QStringLiteral("State"))} + Calls);
-        return {Own(replies[0]), Active(replies[1]), replies.mid(2)};
+            CallAll(FBus, QList<QDBusMessage>{DebugInfo(), Controller(QStringLiteral("State"))} + Calls +
+                              QList<QDBusMessage>{DebugInfo()});
+        return {Own(replies[0]), Active(replies[1]), replies.mid(2, Calls.size()), Own(replies.constLast())};
+    }
+
+    // Batch, which could turn a context on, may have reached the context
+    // that took the focus among its calls: if that one is on now, it is
+    // turned off, and the group's default put back to Default if given.
+    void TurnOffStray(const TBatch &Batch, const QString &Default)
+    {
+        const QString other = Batch.After.OtherOnly();
+        if (other.isEmpty())
+            return;
+        const TBatch look = Act({});
+        if (look.Before.OtherOnly() == other && look.WasActive)
+            Undo({look.Before, false, {}, look.After}, Default);
     }
 
     // Batch reached a context it was not meant for, which took the focus
@@ -260,7 +300,8 @@ private:
             calls.append(SetCurrentIM(Default));
         calls.append(Controller(Batch.WasActive ? QStringLiteral("Activate") : QStringLiteral("Deactivate")));
         const TBatch undone = Act(calls);
-        if (undone.Before.Own != Batch.Before.Own || undone.Before.Others != Batch.Before.Others)
+        if (undone.Before.Own != Batch.Before.Own || undone.Before.Others != Batch.Before.Others ||
+            undone.After.Others != undone.Before.Others)
             WarnFocusMoved();
     }
 
@@ -280,6 +321,10 @@ private:
             Undo(batch, ChangedDefault() ? FSelected : QString());
             return false;
         }
+        // Calls that end by turning the context off leave off any context
+        // they reached; else one that took the focus among them may be on.
+        if (FStartupActive && !batch.After.OwnOnly())
+            TurnOffStray(batch, QString());
         return Done();
     }
 

@@ -103,8 +103,8 @@ private slots:
         QTest::newRow("fcitx5, busy while the default is noted")
             << fcitx5 + QStringList{"--unanswered=CurrentInputMethod@2", "--unanswered=CurrentInputMethod@3"}
             << switched << restored;
-        QTest::newRow("fcitx5, its context toggled late")
-            << fcitx5 + QStringList{"--unanswered=Toggle@1"} << switched << restored;
+        QTest::newRow("fcitx5 5.0, its context turned on late")
+            << fcitx5 + QStringList{"--fcitx5-5.0", "--unanswered=Activate@1"} << switched << restored;
         QTest::newRow("fcitx5, its context never seen active")
             << QStringList{"fcitx5", "keyboard-us", "keyboard-us=Keyboard", "pinyin=Pinyin", sogou} << QStringList()
             << QStringList();
@@ -157,6 +157,23 @@ private slots:
         QTest::newRow("between the look and the switch")
             << fcitx5 + QStringList{"--focus-moves=DebugInfo@3"} << false << false
             << QStringList{self + " inactive", "keylog inactive", "default pinyin"};
+        // Within the batch that makes the switch, after its look at the
+        // focus: the switch reached keylog's context, and is undone.
+        QTest::newRow("within the switch, before it")
+            << fcitx5 + QStringList{"--focus-moves=State@2"} << false << false
+            << QStringList{self + " inactive", "keylog inactive", "default pinyin"};
+        QTest::newRow("within the switch, after it")
+            << fcitx5 + QStringList{"--focus-moves=SetCurrentIM@1"} << false << false
+            << QStringList{self + " active", "keylog inactive", "default sogoupinyin"};
+        // fcitx5 5.0 shows the group's default only through an active
+        // context: this program's is turned on and off again to learn it,
+        // which can turn keylog's off, never on.
+        QTest::newRow("5.0, as the default is looked for")
+            << fcitx5 + QStringList{"--fcitx5-5.0", "--focus-moves=State@2"} << false << false
+            << QStringList{self + " inactive", "keylog inactive", "default pinyin"};
+        QTest::newRow("5.0, as the default is learnt")
+            << fcitx5 + QStringList{"--fcitx5-5.0", "--focus-moves=Activate@1"} << false << false
+            << QStringList{self + " active", "keylog inactive", "default pinyin"};
         QTest::newRow("to a program whose context is off")
             << fcitx5 << true << true << QStringList{self + " active", "keylog inactive", "default sogoupinyin"};
         QTest::newRow("to a program whose context is on")
@@ -185,21 +202,21 @@ private slots:
         QCOMPARE(bus.Contexts(), contexts);
     }
 
-    // What was current at start is read, not tried: fcitx5 5.1 tells its
-    // group's default, and 5.0 is toggled (twice, while keys wait) only
-    // where a switch to another method than the layout needs it.
+    // What was current at start is read, not tried, and nothing is
+    // toggled: fcitx5 5.1 tells its group's default, and 5.0's context is
+    // turned on and off again (while keys wait) only where a switch to
+    // another method than the layout needs it.
     void learnsTheStartUpStateByReading_data()
     {
         QTest::addColumn<QStringList>("daemon");
         QTest::addColumn<QString>("imeName");
-        QTest::addColumn<int>("toggles");
         QTest::addColumn<QStringList>("contexts");
-        QTest::newRow("5.1") << Fcitx5() << ImeName << 0
+        QTest::newRow("5.1") << Fcitx5() << ImeName
                              << QStringList{Self() + " active", "keylog inactive", "default sogoupinyin"};
-        QTest::newRow("5.0, to the layout") << Fcitx5({"--fcitx5-5.0"}) << "no such input method" << 0
+        QTest::newRow("5.0, to the layout") << Fcitx5({"--fcitx5-5.0"}) << "no such input method"
                                             << QStringList{Self() + " inactive", "keylog inactive", "default pinyin"};
         QTest::newRow("5.0, to another method")
-            << Fcitx5({"--fcitx5-5.0"}) << ImeName << 2
+            << Fcitx5({"--fcitx5-5.0"}) << ImeName
             << QStringList{Self() + " active", "keylog inactive", "default sogoupinyin"};
     }
 
@@ -207,14 +224,13 @@ private slots:
     {
         QFETCH(QStringList, daemon);
         QFETCH(QString, imeName);
-        QFETCH(int, toggles);
         QFETCH(QStringList, contexts);
         TPrivateBus bus;
         QVERIFY(bus.Serve(daemon));
         Vcl::TInputMethodSwitch inputMethods(true, Vcl::TInputMethodFramework::Find(bus.Bus()));
         inputMethods.Entered(imeName);
         QTest::qWait(500);
-        QCOMPARE(bus.Toggles(), toggles);
+        QCOMPARE(bus.Toggles(), 0);
         QCOMPARE(bus.Contexts(), contexts);
     }
 
