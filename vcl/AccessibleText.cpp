@@ -14,6 +14,17 @@
 namespace Vcl {
 namespace {
 
+// The text has no attributes: it is one run, from its start to its end.
+// Qt's own line edit answers an empty run at the offset asked for, which
+// Orca 43 joins into the line it speaks one character short ("ID input bo
+// selected", "carriage retur").
+QString NoAttributes(const QAccessibleTextInterface &Text, int *Start, int *End)
+{
+    *Start = 0;
+    *End = Text.characterCount();
+    return {};
+}
+
 // A view of a text that only answers what Qt's own boundary rules ask:
 // the text itself, one unit per character on the screen.
 class TShownView : public QAccessibleTextInterface
@@ -33,11 +44,7 @@ public:
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint &) const override { return -1; }
     void scrollToSubstring(int, int) override {}
-    QString attributes(int Offset, int *Start, int *End) const override
-    {
-        *Start = *End = Offset;
-        return {};
-    }
+    QString attributes(int, int *Start, int *End) const override { return NoAttributes(*this, Start, End); }
 
 private:
     QString FText;
@@ -155,11 +162,7 @@ public:
         return SpokenUnit(last ? std::pair(-1, -1) : UnitAt(at.second, Type), Start, End);
     }
 
-    QString attributes(int Offset, int *Start, int *End) const override
-    {
-        *Start = *End = Offset;
-        return {};
-    }
+    QString attributes(int, int *Start, int *End) const override { return NoAttributes(*this, Start, End); }
 
     void deleteText(int Start, int End) override { ReplaceShown(ToShown(Start), ToShown(End), {}); }
     void insertText(int Offset, const QString &Text) override

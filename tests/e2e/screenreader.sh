@@ -125,7 +125,14 @@ grep -qxF 'text|Input list|Input List 输入列表\n1#: 741 escape carriage retu
 mark=$(speech_mark)
 xdotool key Tab
 in_order "$mark" "input list( text)?" || fail "the list got the focus unnamed: $(spoken_since "$mark" | tr '\n' '|')"
-xdotool key ctrl+End Up Home
+# Onto the logged line from the empty one below it: the line is spoken
+# whole.
+xdotool key ctrl+End
+mark=$(speech_mark)
+xdotool key Up
+in_order "$mark" "$(literally "1#: 741 escape carriage return")" ||
+    fail "the logged line was not spoken whole as the caret came to it: $(spoken_since "$mark" | tr '\n' '|')"
+xdotool key Home
 # One step at a time: Orca passes over caret moves that come faster than it
 # reads them.
 for step in "#" ":" "(space)?" 7 4 1 escape "carriage return"; do
