@@ -103,16 +103,15 @@ public:
     // through an active context, and it is learnt when it is needed).
     bool Remember() override
     {
-        const QList<QDBusMessage> replies = CallAll(
-            FBus, {DebugInfo(), Controller(QStringLiteral("State")), Controller(QStringLiteral("CurrentInputMethod")),
-                   Controller(QStringLiteral("CurrentInputMethodGroup")), DebugInfo()});
-        if (!Own(replies[0]).OwnOnly() || !Own(replies[4]).OwnOnly())
+        const TBatch batch = Act(
+            {Controller(QStringLiteral("CurrentInputMethod")), Controller(QStringLiteral("CurrentInputMethodGroup"))});
+        if (!batch.OwnThroughout())
             return false;
-        const QString current = Text(replies[2]);
-        const TGroup group = GroupOf(Text(replies[3]));
+        const QString current = Text(batch.Replies[0]);
+        const TGroup group = GroupOf(Text(batch.Replies[1]));
         if (current.isEmpty() || group.Layout.isEmpty())
             return false;
-        FStartupActive = Active(replies[1]);
+        FStartupActive = batch.WasActive;
         FLayout = group.Layout;
         FDefault = !group.Default.isEmpty() ? group.Default : FStartupActive ? current : QString();
         if (FArrivalMethod.isEmpty())
