@@ -31,6 +31,10 @@ e2e_cleanup() {
             echo "screenshot: $E2E_ARTIFACTS/$E2E_NAME.png" >&2 || true
         echo "--- windows on $DISPLAY" >&2
         xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 15 >&2 || true
+    fi
+    # The programs' and servers' own words, also where the test had no X
+    # display of its own (under a Wayland compositor).
+    if [ "$status" -ne 0 ]; then
         for log in "$E2E_WORK"/*.log; do
             [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
         done

@@ -55,10 +55,17 @@ focused_window() {
 }
 
 # Waits until the focused window's name is Name.
+# On failure, says also which windows sway has and which one XWayland gives
+# the keys to, and leaves a screenshot.
 wait_for_focused() {
     wait_until 10 sh -c '[ "$(swaymsg -t get_tree |
-        jq -r ".. | objects | select(.focused == true) | .name")" = "$1" ]' _ "$1" ||
-        fail "the focused window is '$(focused_window)', not '$1'"
+        jq -r ".. | objects | select(.focused == true) | .name")" = "$1" ]' _ "$1" && return
+    local windows x_focus
+    windows=$(swaymsg -t get_tree | jq -r '[.. | objects | select(.pid?) | "\(.name) \(.shell)"] | join("; ")')
+    x_focus=$(DISPLAY=$XWAYLAND_DISPLAY xdotool getwindowfocus getwindowname 2>&1 || true)
+    mkdir -p "$E2E_ARTIFACTS"
+    grim "$E2E_ARTIFACTS/$E2E_NAME.png" 2>/dev/null && echo "screenshot: $E2E_ARTIFACTS/$E2E_NAME.png" >&2
+    fail "the focused window is '$(focused_window)', not '$1' (sway's windows: $windows; XWayland's keys go to: '$x_focus')"
 }
 
 # Types into the focused XWayland window as X programs receive keys: in X's
