@@ -140,10 +140,11 @@ FcPattern *Describe(const QByteArray &File)
     return FcFreeTypeQuery(file, 0, nullptr, &count);
 }
 
-// Adds a copy of Font to the application set under Family (empty: its own),
-// announced at PixelSize alone: Qt reads a single pixel size per font, and
-// a bitmap font so announced draws with its strike nearest to it.
-bool AddFont(const FcPattern *Font, const QString &Family, double PixelSize)
+// Gives the application set a copy of Font, which it keeps until the program
+// ends, under Family (empty: its own), announced at PixelSize alone: Qt
+// reads a single pixel size per font, and a bitmap font so announced draws
+// with its strike nearest to it.
+bool KeepInApplicationSet(const FcPattern *Font, const QString &Family, double PixelSize)
 {
     FcFontSet *set = ApplicationFontSet();
     FcPattern *pattern = set && Font ? FcPatternDuplicate(Font) : nullptr;
@@ -166,7 +167,7 @@ bool AddFont(const FcPattern *Font, const QString &Family, double PixelSize)
 bool AddFont(const QByteArray &File, const QString &Family, double PixelSize)
 {
     FcPattern *font = File.isEmpty() ? nullptr : Describe(File);
-    const bool added = AddFont(font, Family, PixelSize);
+    const bool added = KeepInApplicationSet(font, Family, PixelSize);
     if (font)
         FcPatternDestroy(font);
     return added;
@@ -180,7 +181,7 @@ void RegisterLatin()
         return;
     bool all = true;
     for (const TStrike &strike : ClassicStrikes)
-        all = AddFont(font, {}, strike.Cell) && all;
+        all = KeepInApplicationSet(font, {}, strike.Cell) && all;
     FcPatternDestroy(font);
     Registry().Latin = all;
 }
