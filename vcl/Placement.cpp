@@ -32,7 +32,13 @@ TPlacement PlaceForm(const TPlacementRequest &Request)
         client = client.boundedTo(Request.Available.size() - frame);
     client = client.expandedTo(QSize(1, 1));
 
-    const QSize outer = client + frame;
+    // Until the window manager has framed the window, and where no frame was
+    // remembered, the frame is taken to be the classic one scaled: a window
+    // fitted without one would open with its frame off the screen's edge,
+    // until it is placed again once framed.
+    const QSize fittingFrame =
+        Request.Frame.isNull() ? Scaled(Request.ClassicFrame, Request.Numerator, Request.Denominator) : frame;
+    const QSize outer = client + fittingFrame;
     QPoint position(MulDiv(Request.Designed.x(), Request.Numerator, Request.Denominator),
                     MulDiv(Request.Designed.y(), Request.Numerator, Request.Denominator));
     // At the design resolution the window opens where the description

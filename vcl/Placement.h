@@ -39,7 +39,8 @@ struct TPlacement
 // frame taller than the classic one adds to the outer size, a thinner one
 // leaves the designed outer size as it is. The window is no larger than the
 // available area; on a scaled screen its designed position scales by the
-// same ratio and moves as far as it must to lie in that area.
+// same ratio and moves as far as it must to lie in that area, frame
+// included, with the classic frame scaled where the frame is not known yet.
 TPlacement PlaceForm(const TPlacementRequest &Request);
 
 } // namespace Vcl

@@ -34,7 +34,15 @@ check_window() {
     window=$(find_window "^${title%% (*} ")
     wait_for_active "$title"
     [ -z "$expected" ] || assert_outer_geometry "$program's outer rectangle at $dpi dpi" "$window" "$expected"
+    # A first start at a resolution learns the frame as the window is framed,
+    # and places the window again then, which a busy machine may do after it
+    # is active: it is fitted with the classic frame scaled until then.
+    local deadline=$((SECONDS + 10))
     outer=$(outer_geometry "$window")
+    until inside "$outer" "$SCREEN" || [ "$SECONDS" -ge "$deadline" ]; do
+        sleep 0.05
+        outer=$(outer_geometry "$window")
+    done
     client=$(client_geometry "$window")
     inside "$outer" "$SCREEN" || fail "$program at $dpi dpi: the window ($outer) leaves the screen"
     local controls=0

@@ -228,6 +228,10 @@ private slots:
             << 13 << QMargins(0, 37, 0, 0) << screen << QPoint(517, 184) << QSize(599, 360);
         QTest::newRow("144 dpi: client and place scaled, moved onto the screen")
             << 20 << openbox << screen << QPoint(1280 - 911, 283) << QSize(909, 554);
+        QTest::newRow("144 dpi, not framed yet: fitted with the classic frame scaled, 12 x 42")
+            << 20 << QMargins() << screen << QPoint(1280 - 909 - 12, 283) << QSize(909, 554);
+        QTest::newRow("192 dpi, not framed yet: on the screen with that frame")
+            << 26 << QMargins() << screen << QPoint(1280 - 1182 - 16, 1024 - 720 - 54) << QSize(1182, 720);
         QTest::newRow("144 dpi under a tall top panel")
             << 20 << openbox << QRect(0, 500, 1280, 524) << QPoint(369, 500) << QSize(909, 524 - 25);
         QTest::newRow("288 dpi: no larger than the screen")
