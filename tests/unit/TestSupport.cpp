@@ -18,8 +18,28 @@ void ShowAndActivate(TForm &Form)
     QVERIFY(QTest::qWaitForWindowActive(Form.Widget()));
 }
 
+namespace {
+
+// While a modal box is open, no key reaches the windows it blocks: the
+// window system activates the box through the event loop, and until then
+// Qt's modality drops what is sent to them.
+QWidget *ModalKeyTarget(QWidget *Modal)
+{
+    const auto inModal = [Modal] {
+        const QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == Modal || Modal->isAncestorOf(focus));
+    };
+    if (inModal() || QTest::qWaitFor(inModal, 2000))
+        return QApplication::focusWidget();
+    return Modal;
+}
+
+} // namespace
+
 QWidget *KeyTarget()
 {
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return ModalKeyTarget(modal);
     // A window that a closed box gave the focus back to becomes active
     // through the event loop, as it does under a real window system.
     const auto hasTarget = [] { return QApplication::focusWidget() || QApplication::activeWindow(); };
