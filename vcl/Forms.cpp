@@ -433,10 +433,18 @@ void TForm::FrameChanged()
     // A maximized or minimized window's frame is not the one it opens with.
     if (FWindowState == wsNormal)
         RememberFrame(FBorderStyle, window->frameMargins());
-    ApplyBounds();
+    // Placed on a scaled screen before its frame was known, with the
+    // classic one scaled, a window that lies on the screen framed stays
+    // there rather than move by a few pixels a moment after it appeared.
+    PlaceWindow(true);
 }
 
 void TForm::ApplyBounds()
+{
+    PlaceWindow(false);
+}
+
+void TForm::PlaceWindow(bool KeepPlaceOnScreen)
 {
     QWidget *widget = Widget();
     if (!widget)
@@ -456,7 +464,12 @@ void TForm::ApplyBounds()
         widget->resize(placement.Client);
     else
         widget->setFixedSize(placement.Client);
-    if (FPosition == poDesigned || FPosition == poDefaultSizeOnly)
+    const QRect framed(widget->frameGeometry().topLeft(), placement.Client.grownBy(request.Frame));
+    // At the design resolution the window goes where the description
+    // places it, frame included, as it always has.
+    const bool scaled = request.Numerator != request.Denominator;
+    const bool stays = KeepPlaceOnScreen && scaled && request.Available.contains(framed);
+    if ((FPosition == poDesigned || FPosition == poDefaultSizeOnly) && !stays)
         widget->move(placement.Position);
     ClientResized();
 }

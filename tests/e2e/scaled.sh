@@ -35,9 +35,13 @@ check_window() {
     wait_for_active "$title"
     [ -z "$expected" ] || assert_outer_geometry "$program's outer rectangle at $dpi dpi" "$window" "$expected"
     # A first start at a resolution learns the frame as the window is framed,
-    # and places the window again then, which a busy machine may do after it
-    # is active: it is fitted with the classic frame scaled until then.
+    # which a busy machine may do after it is active, and places the window
+    # again then where it does not lie on the screen: what is checked is the
+    # framed window.
     local deadline=$((SECONDS + 10))
+    until xprop -id "$window" _NET_FRAME_EXTENTS | grep -q = || [ "$SECONDS" -ge "$deadline" ]; do
+        sleep 0.05
+    done
     outer=$(outer_geometry "$window")
     until inside "$outer" "$SCREEN" || [ "$SECONDS" -ge "$deadline" ]; do
         sleep 0.05
