@@ -157,10 +157,17 @@ stop_programs "$LAST_PID"
 
 # The default exception handler's box: that it is an error, then the
 # failure's text.
+# As with the programs' windows, the key comes once Orca has named keylog's
+# window, as a listener would wait for: Orca starts its script for a new
+# program as it presents the program's window, and an alert that it finds
+# active before then becomes its focus without being spoken (Orca 48 and
+# 51, when the program before has just gone).
 mark=$(speech_mark)
 start_program "$KEYLOG"
 window=$(find_window '^keylog')
 wait_for_active keylog
+in_order "$mark" "keylog( frame)?" || fail "keylog opened unnamed: $(spoken_since "$mark" | tr '\n' '|')"
+mark=$(speech_mark)
 xdotool key ctrl+e
 wait_until 10 sh -c '[ "$(xdotool getactivewindow)" != "$1" ]' _ "$window" || fail "keylog showed no error box"
 in_order "$mark" "$(printf "$ALERT" keylog keylog)" "error:? keylog fails on ctrl[+]e, as asked" "$BUTTON" ||
