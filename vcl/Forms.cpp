@@ -459,17 +459,14 @@ void TForm::PlaceWindow(bool KeepPlaceOnScreen)
     request.Extent = QSize(extent.X, extent.Y);
     request.Frame = FrameOf(widget, FBorderStyle);
     request.Available = screen ? screen->availableGeometry() : QRect();
+    if (KeepPlaceOnScreen)
+        request.Current = widget->frameGeometry().topLeft();
     const Vcl::TPlacement placement = Vcl::PlaceForm(request);
     if (FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin)
         widget->resize(placement.Client);
     else
         widget->setFixedSize(placement.Client);
-    const QRect framed(widget->frameGeometry().topLeft(), placement.Client.grownBy(request.Frame));
-    // At the design resolution the window goes where the description
-    // places it, frame included, as it always has.
-    const bool scaled = request.Numerator != request.Denominator;
-    const bool stays = KeepPlaceOnScreen && scaled && request.Available.contains(framed);
-    if ((FPosition == poDesigned || FPosition == poDefaultSizeOnly) && !stays)
+    if (FPosition == poDesigned || FPosition == poDefaultSizeOnly)
         widget->move(placement.Position);
     ClientResized();
 }

@@ -179,8 +179,8 @@ private:
     template <class TRead> void Build(TRead Read);
     void ApplyWindowFlags();
     void PlaceOnScreen();
-    // Sizes and places the window; with KeepPlaceOnScreen, a window that
-    // lies on the screen as it is stays where it is.
+    // Sizes and places the window; with KeepPlaceOnScreen, a window on a
+    // scaled screen that lies on it as it is stays where it is.
     void PlaceWindow(bool KeepPlaceOnScreen);
     // How far the controls reach, right and down.
     TPoint ControlsExtent() const;

@@ -46,6 +46,9 @@ TPlacement PlaceForm(const TPlacementRequest &Request)
     const bool scaled = Request.Numerator != Request.Denominator;
     if (scaled && Request.Available.isValid()) {
         const QRect area = Request.Available;
+        // Rather than move by a few pixels a moment after it appeared.
+        if (Request.Current && area.contains(QRect(*Request.Current, outer)))
+            return {*Request.Current, client};
         position = QPoint(FitInto(position.x(), outer.width(), area.x(), area.width()),
                           FitInto(position.y(), outer.height(), area.y(), area.height()));
     }

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 namespace Vcl {
 
@@ -26,6 +27,9 @@ struct TPlacementRequest
     QMargins Frame;
     // The part of the screen that windows may take.
     QRect Available;
+    // Where the framed window's outer top-left lies now, when it may stay
+    // there: once framed, a window placed before its frame was known.
+    std::optional<QPoint> Current;
 };
 
 struct TPlacement
@@ -40,7 +44,9 @@ struct TPlacement
 // leaves the designed outer size as it is. The window is no larger than the
 // available area; on a scaled screen its designed position scales by the
 // same ratio and moves as far as it must to lie in that area, frame
-// included, with the classic frame scaled where the frame is not known yet.
+// included, with the classic frame scaled where the frame is not known yet;
+// a window placed so and framed since stays at its Current place where it
+// lies in that area there.
 TPlacement PlaceForm(const TPlacementRequest &Request);
 
 } // namespace Vcl

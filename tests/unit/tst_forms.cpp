@@ -218,24 +218,37 @@ private slots:
         QTest::addColumn<int>("textHeight");
         QTest::addColumn<QMargins>("frame");
         QTest::addColumn<QRect>("available");
+        QTest::addColumn<std::optional<QPoint>>("current");
         QTest::addColumn<QPoint>("position");
         QTest::addColumn<QSize>("client");
         const QRect screen(0, 0, 1280, 1024);
         const QMargins openbox(1, 20, 1, 5);
-        QTest::newRow("96 dpi, openbox: as designed") << 13 << openbox << screen << QPoint(517, 184) << QSize(597, 362);
-        QTest::newRow("96 dpi, not framed yet") << 13 << QMargins() << screen << QPoint(517, 184) << QSize(599, 387);
+        const std::optional<QPoint> none;
+        QTest::newRow("96 dpi, openbox: as designed")
+            << 13 << openbox << screen << none << QPoint(517, 184) << QSize(597, 362);
+        QTest::newRow("96 dpi, not framed yet")
+            << 13 << QMargins() << screen << none << QPoint(517, 184) << QSize(599, 387);
         QTest::newRow("96 dpi, 37 px title bar: taller by the difference")
-            << 13 << QMargins(0, 37, 0, 0) << screen << QPoint(517, 184) << QSize(599, 360);
+            << 13 << QMargins(0, 37, 0, 0) << screen << none << QPoint(517, 184) << QSize(599, 360);
         QTest::newRow("144 dpi: client and place scaled, moved onto the screen")
-            << 20 << openbox << screen << QPoint(1280 - 911, 283) << QSize(909, 554);
+            << 20 << openbox << screen << none << QPoint(1280 - 911, 283) << QSize(909, 554);
         QTest::newRow("144 dpi, not framed yet: fitted with the classic frame scaled, 12 x 42")
-            << 20 << QMargins() << screen << QPoint(1280 - 909 - 12, 283) << QSize(909, 554);
+            << 20 << QMargins() << screen << none << QPoint(1280 - 909 - 12, 283) << QSize(909, 554);
         QTest::newRow("192 dpi, not framed yet: on the screen with that frame")
-            << 26 << QMargins() << screen << QPoint(1280 - 1182 - 16, 1024 - 720 - 54) << QSize(1182, 720);
+            << 26 << QMargins() << screen << none << QPoint(1280 - 1182 - 16, 1024 - 720 - 54) << QSize(1182, 720);
+        QTest::newRow("144 dpi, framed since, on the screen where it is: stays")
+            << 20 << openbox << screen << std::optional<QPoint>(QPoint(359, 283)) << QPoint(359, 283)
+            << QSize(909, 554);
+        QTest::newRow("144 dpi, framed since, off the screen where it is: fitted")
+            << 20 << openbox << screen << std::optional<QPoint>(QPoint(375, 283)) << QPoint(1280 - 911, 283)
+            << QSize(909, 554);
+        QTest::newRow("96 dpi, framed since: where the description places it")
+            << 13 << openbox << screen << std::optional<QPoint>(QPoint(516, 164)) << QPoint(517, 184)
+            << QSize(597, 362);
         QTest::newRow("144 dpi under a tall top panel")
-            << 20 << openbox << QRect(0, 500, 1280, 524) << QPoint(369, 500) << QSize(909, 524 - 25);
+            << 20 << openbox << QRect(0, 500, 1280, 524) << none << QPoint(369, 500) << QSize(909, 524 - 25);
         QTest::newRow("288 dpi: no larger than the screen")
-            << 39 << openbox << screen << QPoint(0, 0) << QSize(1278, 999);
+            << 39 << openbox << screen << none << QPoint(0, 0) << QSize(1278, 999);
     }
 
     void placesTheWindowOnAnyScreenAndFrame()
@@ -243,6 +256,7 @@ private slots:
         QFETCH(int, textHeight);
         QFETCH(QMargins, frame);
         QFETCH(QRect, available);
+        QFETCH(std::optional<QPoint>, current);
         QFETCH(QPoint, position);
         QFETCH(QSize, client);
         Vcl::TPlacementRequest request;
@@ -253,6 +267,7 @@ private slots:
         request.Extent = QSize(MulDiv(585, textHeight, 13), MulDiv(353, textHeight, 13));
         request.Frame = frame;
         request.Available = available;
+        request.Current = current;
         const Vcl::TPlacement placement = Vcl::PlaceForm(request);
         QCOMPARE(placement.Position, position);
         QCOMPARE(placement.Client, client);
