@@ -4,6 +4,7 @@
 // program's form built from its real description and shown.
 
 #include "vcl/Forms.h"
+#include "vcl/qt/Handles.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -15,7 +16,7 @@ template <class TFormClass> std::unique_ptr<TFormClass> ShowForm()
 {
     std::unique_ptr<TFormClass> form(CreateFormFromDescription<TFormClass>(nullptr));
     form->Show();
-    form->Widget()->activateWindow();
+    Vcl::WidgetOf(form)->activateWindow();
     QApplication::processEvents();
     return form;
 }

@@ -34,7 +34,7 @@ protected:
 void EntryToMessage(benchmark::State &State)
 {
     auto form = ShowForm<TForm1>();
-    QWidget *box = form->Edit_Input_ID->Widget();
+    QWidget *box = Vcl::WidgetOf(form->Edit_Input_ID);
     TBoxCloser closer;
     qApp->installEventFilter(&closer);
     for (auto _ : State) {

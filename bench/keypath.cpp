@@ -4,7 +4,7 @@
 
 #include "BenchSupport.h"
 #include "TestKeyPressed.h"
-#include "vcl/KeyTranslation.h"
+#include "vcl/qt/KeyTranslation.h"
 
 #include <QKeyEvent>
 
@@ -41,7 +41,7 @@ constexpr int EntryLength = 16;
 void KeyEventThroughTheWidget(benchmark::State &State)
 {
     auto form = ShowForm<TForm1>();
-    QWidget *widget = Receiver(*form)->Widget();
+    QWidget *widget = Vcl::WidgetOf(Receiver(*form));
     int typed = 0;
     for (auto _ : State) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
@@ -64,7 +64,7 @@ BENCHMARK(KeyEventThroughTheWidget);
 void EntryThroughTheWidget(benchmark::State &State)
 {
     auto form = ShowForm<TForm1>();
-    QWidget *widget = Receiver(*form)->Widget();
+    QWidget *widget = Vcl::WidgetOf(Receiver(*form));
     const auto length = State.range(0);
     for (auto _ : State) {
         for (auto i = length; i > 0; --i)

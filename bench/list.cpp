@@ -24,7 +24,7 @@ void Fill(TMemo &Memo, long Lines)
 // of the same length.
 void RemoveLastLine(TMemo &Memo)
 {
-    QTextCursor cursor(static_cast<QPlainTextEdit *>(Memo.Widget())->document());
+    QTextCursor cursor(static_cast<QPlainTextEdit *>(Vcl::WidgetOf(&Memo))->document());
     cursor.movePosition(QTextCursor::End);
     cursor.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();

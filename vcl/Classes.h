@@ -26,6 +26,42 @@ struct TPoint
 {
     int X = 0;
     int Y = 0;
+    friend bool operator==(TPoint, TPoint) = default;
+};
+
+// A size in pixels.
+struct TSize
+{
+    int Width = 0;
+    int Height = 0;
+    friend bool operator==(TSize, TSize) = default;
+};
+
+// A rectangle in pixels, by its top-left corner and its size.
+struct TBounds
+{
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool IsEmpty() const { return Width <= 0 || Height <= 0; }
+    bool Contains(const TBounds &Inner) const
+    {
+        return Inner.Left >= Left && Inner.Top >= Top && Inner.Left + Inner.Width <= Left + Width &&
+               Inner.Top + Inner.Height <= Top + Height;
+    }
+    friend bool operator==(const TBounds &, const TBounds &) = default;
+};
+
+// The widths of a window's frame on each side, in pixels.
+struct TMargins
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool IsNull() const { return Left == 0 && Top == 0 && Right == 0 && Bottom == 0; }
+    friend bool operator==(const TMargins &, const TMargins &) = default;
 };
 
 // A set of enumeration values, as `[akLeft, akTop]` in a form description.

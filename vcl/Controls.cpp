@@ -1,63 +1,10 @@
 #include "vcl/Controls.h"
 
 #include "vcl/Forms.h"
-#include "vcl/InputMethods.h"
-#include "vcl/SystemColours.h"
-#include "vcl/Text.h"
-#include "vcl/Widgets.h"
+#include "vcl/Widgetset.h"
 
-#include <QApplication>
-#include <QPalette>
-#include <QPointer>
-#include <QScreen>
-#include <QWindow>
 #include <algorithm>
-#include <cmath>
 #include <memory>
-
-namespace Vcl {
-
-int ScreenPixelsPerInch()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? int(std::lround(screen->logicalDotsPerInchY())) : 96;
-}
-
-namespace {
-
-qreal &ScopedRatio()
-{
-    static qreal ratio = 0.0; // none
-    return ratio;
-}
-
-} // namespace
-
-qreal ScreenDevicePixelRatio()
-{
-    if (ScopedRatio() > 0.0)
-        return ScopedRatio();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->devicePixelRatio() : 1.0;
-}
-
-TRatioScope::TRatioScope(qreal Ratio) : FSaved(ScopedRatio())
-{
-    ScopedRatio() = Ratio;
-}
-
-TRatioScope::~TRatioScope()
-{
-    ScopedRatio() = FSaved;
-}
-
-qreal DevicePixelRatioOf(const QWidget *Widget)
-{
-    const QWindow *window = Widget ? Widget->window()->windowHandle() : nullptr;
-    return window ? window->devicePixelRatio() : ScreenDevicePixelRatio();
-}
-
-} // namespace Vcl
 
 void TFont::SetName(const AnsiString &Value)
 {
@@ -76,12 +23,12 @@ void TFont::SetHeight(int Value)
 
 int TFont::GetSize() const
 {
-    return -MulDiv(FHeight, 72, Vcl::ScreenPixelsPerInch());
+    return -MulDiv(FHeight, 72, Vcl::Widgetset().ScreenPixelsPerInch());
 }
 
 void TFont::SetSize(int Value)
 {
-    SetHeight(-MulDiv(Value, Vcl::ScreenPixelsPerInch(), 72));
+    SetHeight(-MulDiv(Value, Vcl::Widgetset().ScreenPixelsPerInch(), 72));
 }
 
 void TFont::SetColor(TColor Value)
@@ -129,18 +76,19 @@ TControl::~TControl()
 {
     if (FParent)
         std::erase(FParent->FControls, this);
-    delete FWidget;
 }
 
-void TControl::SetWidget(QWidget *AWidget)
+void TControl::SetHandle(std::unique_ptr<Vcl::TWSControl> AHandle)
 {
-    FWidget = AWidget;
+    FHandle = std::move(AHandle);
 }
 
 void TControl::SystemColoursChanged()
 {
     ApplyColor();
     ApplyTextColor();
+    if (FHandle)
+        FHandle->SystemColoursChanged();
 }
 
 void TControl::SetParent(TWinControl *Value)
@@ -158,10 +106,10 @@ void TControl::SetParent(TWinControl *Value)
     FParent->FControls.push_back(this);
     if (auto *windowed = dynamic_cast<TWinControl *>(this); windowed && windowed->FTabOrder < 0)
         windowed->FTabOrder = int(FParent->TabList().size()) - 1;
-    if (FWidget) {
-        FWidget->setParent(FParent->Widget());
+    if (FHandle) {
+        FHandle->SetParent(FParent->Handle());
         ApplyBounds();
-        FWidget->setVisible(FVisible);
+        FHandle->SetVisible(FVisible);
     }
     if (FParentFont)
         ParentFontChanged(*FParent->Font);
@@ -194,24 +142,24 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 
 void TControl::ApplyBounds()
 {
-    if (!FWidget)
+    if (!FHandle)
         return;
     const TPoint scrolled = FParent ? FParent->ScrollOffset() : TPoint();
-    FWidget->setGeometry(FLeft - scrolled.X, FTop - scrolled.Y, FWidth, FHeight);
+    FHandle->SetBounds({FLeft - scrolled.X, FTop - scrolled.Y, FWidth, FHeight});
 }
 
 void TControl::SetVisible(bool Value)
 {
     FVisible = Value;
-    if (FWidget && FParent)
-        FWidget->setVisible(Value);
+    if (FHandle && FParent)
+        FHandle->SetVisible(Value);
 }
 
 void TControl::SetEnabled(bool Value)
 {
     FEnabled = Value;
-    if (FWidget)
-        FWidget->setEnabled(Value);
+    if (FHandle)
+        FHandle->SetEnabled(Value);
 }
 
 void TControl::SetColor(TColor Value)
@@ -229,45 +177,40 @@ void TControl::SetParentFont(bool Value)
 
 AnsiString TControl::GetAccessibleName() const
 {
-    return FWidget ? Vcl::FromUnicode(FWidget->accessibleName()) : AnsiString();
+    return Utf8ToAnsi(FAccessibleName);
 }
 
 void TControl::SetAccessibleName(const AnsiString &Value)
 {
-    SetAccessibleNameText(Vcl::ToUnicode(Value));
+    SetAccessibleNameUtf8(AnsiToUtf8(Value));
 }
 
-void TControl::SetAccessibleNameText(const QString &Value)
+void TControl::SetAccessibleNameUtf8(const std::string &Value)
 {
-    if (FWidget)
-        FWidget->setAccessibleName(Value);
+    FAccessibleName = Value;
+    if (FHandle)
+        FHandle->SetAccessibleName(Value);
 }
 
 void TControl::ApplyFont()
 {
-    if (!FWidget)
+    if (!FHandle)
         return;
-    FWidget->setFont(Vcl::ToQFont(*Font));
+    FHandle->SetFont(*Font);
     ApplyTextColor();
     FontChanged();
 }
 
 void TControl::ApplyTextColor()
 {
-    QPalette palette = FWidget->palette();
-    const QColor color = Vcl::ToQColor(Font->GetColor());
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    FWidget->setPalette(palette);
+    if (FHandle)
+        FHandle->SetTextColor(Font->GetColor());
 }
 
 void TControl::ApplyColor()
 {
-    if (!FWidget)
-        return;
-    QPalette palette = FWidget->palette();
-    palette.setColor(FWidget->backgroundRole(), Vcl::ToQColor(FColor));
-    FWidget->setPalette(palette);
+    if (FHandle)
+        FHandle->SetColor(FColor);
 }
 
 void TControl::ParentFontChanged(const TFont &ParentFontValue)
@@ -277,8 +220,8 @@ void TControl::ParentFontChanged(const TFont &ParentFontValue)
     const bool hadOwnFont = !FParentFont;
     Font->AssignQuietly(ParentFontValue);
     FParentFont = true;
-    if (FWidget && hadOwnFont) {
-        FWidget->setFont(QFont());
+    if (FHandle && hadOwnFont) {
+        FHandle->UseParentFont();
         ApplyTextColor();
     }
     FontChanged();
@@ -292,9 +235,11 @@ TForm *TControl::ParentForm() const
     return dynamic_cast<TForm *>(const_cast<TControl *>(control));
 }
 
-TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner)
+TWinControl::TWinControl(TComponent *AOwner) : TControl(AOwner) {}
+
+Vcl::TWSWinControl &TWinControl::WinHandle() const
 {
-    Vcl::InstallAccessibility();
+    return static_cast<Vcl::TWSWinControl &>(*Handle());
 }
 
 TWinControl::~TWinControl()
@@ -316,13 +261,13 @@ void TWinControl::SetTabOrder(int Value)
 void TWinControl::SetTabStop(bool Value)
 {
     FTabStop = Value;
-    if (Widget())
-        Widget()->setFocusPolicy(Value ? Qt::StrongFocus : Qt::ClickFocus);
+    if (Handle())
+        WinHandle().SetTabStop(Value);
 }
 
 bool TWinControl::Focused() const
 {
-    return Widget() && Widget()->hasFocus();
+    return Handle() && WinHandle().Focused();
 }
 
 bool TWinControl::CanFocus() const
@@ -330,14 +275,14 @@ bool TWinControl::CanFocus() const
     for (const TControl *control = this; control; control = control->GetParent())
         if (!control->GetVisible() || !control->GetEnabled())
             return false;
-    return Widget() != nullptr;
+    return Handle() != nullptr;
 }
 
 void TWinControl::SetFocus()
 {
     if (!CanFocus())
         throw Exception("Cannot focus a disabled or invisible window");
-    Widget()->setFocus(Qt::OtherFocusReason);
+    WinHandle().SetFocus(Vcl::TFocusCause::Program);
 }
 
 TControl *TWinControl::Controls(int Index) const
@@ -360,10 +305,44 @@ std::vector<TWinControl *> TWinControl::TabList() const
 
 void TWinControl::UpdateTabChain()
 {
-    const std::vector<TWinControl *> list = TabList();
-    for (std::size_t i = 1; i < list.size(); ++i)
-        if (list[i - 1]->Widget() && list[i]->Widget())
-            QWidget::setTabOrder(list[i - 1]->Widget(), list[i]->Widget());
+    if (!Handle())
+        return;
+    std::vector<Vcl::TWSWinControl *> chain;
+    for (TWinControl *control : TabList())
+        if (control->Handle())
+            chain.push_back(&control->WinHandle());
+    WinHandle().SetTabChain(chain);
+}
+
+namespace {
+
+// The form's tab stops that can take the focus, depth first in tab order.
+void CollectTabStops(const TWinControl &Parent, std::vector<TWinControl *> &Stops)
+{
+    for (TWinControl *control : Parent.TabList()) {
+        if (control->GetTabStop() && control->CanFocus())
+            Stops.push_back(control);
+        CollectTabStops(*control, Stops);
+    }
+}
+
+} // namespace
+
+TWinControl *TWinControl::NextTabStop(bool Backwards) const
+{
+    const TWinControl *root = ParentForm();
+    if (!root)
+        root = this;
+    std::vector<TWinControl *> stops;
+    CollectTabStops(*root, stops);
+    if (stops.empty())
+        return nullptr;
+    const auto here = std::find(stops.begin(), stops.end(), this);
+    if (here == stops.end())
+        return Backwards ? stops.back() : stops.front();
+    const std::size_t index = std::size_t(here - stops.begin());
+    const std::size_t count = stops.size();
+    return stops[Backwards ? (index + count - 1) % count : (index + 1) % count];
 }
 
 void TWinControl::PlaceControls()
@@ -403,14 +382,14 @@ TKeyVerdict TWinControl::DeliverCharacters(const std::string &Characters)
     TKeyVerdict verdict;
     if (Characters.empty())
         return verdict;
-    const QPointer<QWidget> alive(Widget());
+    const std::weak_ptr<const bool> alive = Life();
     std::string taken;
     bool changed = false;
     for (const char original : Characters) {
         char key = original;
         if (!DoKeyPress(key))
             key = 0; // a failed handler ends the character's way here
-        if (!alive)
+        if (alive.expired())
             return {TKeyVerdict::Swallow, {}};
         changed = changed || key != original;
         if (key != 0)
@@ -439,21 +418,8 @@ bool TWinControl::DoKeyPress(char &Key)
 
 void TWinControl::FocusEntered(bool ByMouse)
 {
-    if (!FImeName.IsEmpty()) {
-        const QPointer<QWidget> widget(Widget());
-        Vcl::InputMethodSwitch().Entered(
-            Vcl::ToUnicode(FImeName), [widget] { return widget && widget->hasFocus() && widget->isActiveWindow(); },
-            // The control goes with its widget.
-            [widget, this] { return widget && FComposing; });
-    }
     if (TForm *form = ParentForm(); form && form != this)
         form->ControlFocused(this, ByMouse);
-}
-
-void TWinControl::FocusLeft(bool WindowLeft)
-{
-    if (!FImeName.IsEmpty())
-        Vcl::InputMethodSwitch().Left(WindowLeft);
 }
 
 void TWinControl::DoEnter(bool) {}

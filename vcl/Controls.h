@@ -7,11 +7,14 @@
 #include <memory>
 #include <string>
 
-class QFont;
-class QString;
-class QWidget;
 class TWinControl;
 class TForm;
+
+namespace Vcl {
+class TWSControl;
+class TWSWinControl;
+enum class TFocusCause;
+} // namespace Vcl
 
 // Colours: $00BBGGRR, or a system colour that follows the style's palette.
 using TColor = int;
@@ -30,7 +33,7 @@ constexpr TColor clRed = 0x0000FF;
 constexpr TColor clBlue = 0xFF0000;
 constexpr TColor clWhite = 0xFFFFFF;
 
-// Character sets of fonts are kept, not used: text is Unicode on the way out.
+// A font's character set: the classic ones that a form description names.
 constexpr int ANSI_CHARSET = 0;
 constexpr int DEFAULT_CHARSET = 1;
 constexpr int GB2312_CHARSET = 134;
@@ -119,10 +122,11 @@ public:
     void SetAnchors(TAnchors Value) { FAnchors = Value; }
     bool GetParentFont() const { return FParentFont; }
     void SetParentFont(bool Value);
-    // What a screen reader calls the control; empty: what Qt finds itself.
+    // What a screen reader calls the control; empty: what the window
+    // system finds itself.
     AnsiString GetAccessibleName() const;
     void SetAccessibleName(const AnsiString &Value);
-    void SetAccessibleNameText(const QString &Value);
+    void SetAccessibleNameUtf8(const std::string &Value);
 
     TProperty<&TControl::GetParent, &TControl::SetParent> Parent{this};
     TProperty<&TControl::GetLeft, &TControl::SetLeft> Left{this};
@@ -142,22 +146,26 @@ private:
 public:
     TFont *const Font;
 
-    // The Qt widget that draws this control.
-    QWidget *Widget() const { return FWidget; }
+    // The native control that the widgetset made for this control.
+    Vcl::TWSControl *Handle() const { return FHandle.get(); }
     // The form this control is placed on (itself for a form).
     TForm *ParentForm() const;
+    // Expires when the control goes: a handler may free its own control.
+    std::weak_ptr<const bool> Life() const { return FLife; }
+
+    // The desktop's colour scheme changed: the system colours with it.
+    virtual void SystemColoursChanged();
 
 protected:
-    // Adopts the widget that draws this control; the control deletes it.
-    void SetWidget(QWidget *AWidget);
-    // Places the widget; the base places it at Left, Top in its parent.
+    // Adopts the native control; the control deletes it.
+    void SetHandle(std::unique_ptr<Vcl::TWSControl> AHandle);
+    // Places the native control; the base places it at Left, Top in its
+    // parent, scrolled as the parent is.
     virtual void ApplyBounds();
     virtual void ApplyFont();
     virtual void ApplyColor();
     void ApplyTextColor();
-    // The desktop's colour scheme changed: the system colours with it.
-    virtual void SystemColoursChanged();
-    // The font that the widget draws with may have changed.
+    // The font that the native control draws with may have changed.
     virtual void FontChanged() {}
     // The parent's font changed; follow it while ParentFont holds.
     void ParentFontChanged(const TFont &ParentFontValue);
@@ -165,7 +173,9 @@ protected:
     friend class TWinControl;
 
 private:
-    QWidget *FWidget = nullptr;
+    std::unique_ptr<Vcl::TWSControl> FHandle;
+    std::shared_ptr<const bool> FLife = std::make_shared<const bool>(true);
+    std::string FAccessibleName;
     TWinControl *FParent = nullptr;
     int FLeft = 0;
     int FTop = 0;
@@ -220,16 +230,23 @@ public:
     // How far the children are scrolled from their places.
     virtual TPoint ScrollOffset() const { return {}; }
 
-    // The key path, called by this control's widget: each Character goes to
-    // the form's OnKeyPress when KeyPreview is on, then to OnKeyPress.
+    // The key path, called by the widgetset with the Characters that one
+    // native key event delivered: each goes to the form's OnKeyPress when
+    // KeyPreview is on, then to OnKeyPress; the verdict says what the
+    // native control then takes.
     TKeyVerdict DeliverCharacters(const std::string &Characters);
-    // The widget received the focus; ByMouse when a click brought it.
+    // The native control received the focus; ByMouse when a click brought
+    // it.
     void FocusEntered(bool ByMouse);
-    // The widget lost the focus; WindowLeft when its window stopped being
-    // the active one.
-    void FocusLeft(bool WindowLeft);
-    // The input method composes text in the widget (it shows a preedit).
-    void SetComposing(bool Value) { FComposing = Value; }
+
+    void SystemColoursChanged() override;
+    // Every control gives its native control its font again: the fonts a
+    // screen takes changed.
+    void FontsChosenAgain();
+    // The windowed control that Tab (or, Backwards, Shift+Tab) moves the
+    // focus to from this one: the next tab stop of its form that can take
+    // the focus, round to the first; null where there is none.
+    TWinControl *NextTabStop(bool Backwards) const;
 
 protected:
     // The focus moved to this control from elsewhere on its form.
@@ -237,14 +254,11 @@ protected:
     // Gives Key to the key preview and OnKeyPress; false when a handler failed.
     bool DoKeyPress(char &Key);
     void ApplyFont() override;
-    void SystemColoursChanged() override;
-    // Every control gives its widget its font again: the fonts a screen
-    // takes changed.
-    void FontsChosenAgain();
-    // Qt's focus chain follows TabList().
+    // The native focus chain follows TabList().
     void UpdateTabChain();
-    // Places every child's widget again, as after scrolling.
+    // Places every child's native control again, as after scrolling.
     void PlaceControls();
+    Vcl::TWSWinControl &WinHandle() const;
 
 private:
     friend class TControl;
@@ -252,6 +266,5 @@ private:
     std::vector<TControl *> FControls;
     int FTabOrder = -1;
     bool FTabStop = false;
-    bool FComposing = false;
     AnsiString FImeName;
 };

@@ -2,7 +2,6 @@
 
 #include "vcl/FormParser.h"
 #include "vcl/StdCtrls.h"
-#include "vcl/Text.h"
 
 #include <map>
 #include <utility>
@@ -174,16 +173,16 @@ template <class C> TSetter Bool(void (C::*Apply)(bool))
     return [Apply](TComponent &c, const TFormValue &v, TPublisher &) { (As<C>(c).*Apply)(AsBool(v)); };
 }
 
-template <class C> TSetter UnicodeText(void (C::*Apply)(const QString &))
+// Text that a control shows as the description gives it, in UTF-8, whatever
+// the ANSI code page can hold.
+template <class C> TSetter UnicodeText(void (C::*Apply)(const std::string &))
 {
-    return [Apply](TComponent &c, const TFormValue &v, TPublisher &) { (As<C>(c).*Apply)(FromUtf8(AsString(v))); };
+    return [Apply](TComponent &c, const TFormValue &v, TPublisher &) { (As<C>(c).*Apply)(AsString(v)); };
 }
 
 template <class C> TSetter Ansi(void (C::*Apply)(const AnsiString &))
 {
-    return [Apply](TComponent &c, const TFormValue &v, TPublisher &) {
-        (As<C>(c).*Apply)(FromUnicode(FromUtf8(AsString(v))));
-    };
+    return [Apply](TComponent &c, const TFormValue &v, TPublisher &) { (As<C>(c).*Apply)(Utf8ToAnsi(AsString(v))); };
 }
 
 template <class C, class E> TSetter Enum(void (C::*Apply)(E), const std::vector<TNamed<E>> &Names)
@@ -251,8 +250,8 @@ const TPropertyTable ControlProperties = {
     {"Color", [](TComponent &c, const TFormValue &v, TPublisher &) { As<TControl>(c).SetColor(AsColor(v)); }},
     {"Anchors", Set(&TControl::SetAnchors, AnchorNames)},
     {"ParentFont", Bool(&TControl::SetParentFont)},
-    {"AccessibleName", UnicodeText(&TControl::SetAccessibleNameText)},
-    {"Font.Name", FontSetting([](TFont &f, const TFormValue &v) { f.SetName(FromUnicode(FromUtf8(AsString(v)))); })},
+    {"AccessibleName", UnicodeText(&TControl::SetAccessibleNameUtf8)},
+    {"Font.Name", FontSetting([](TFont &f, const TFormValue &v) { f.SetName(Utf8ToAnsi(AsString(v))); })},
     {"Font.Height", FontSetting([](TFont &f, const TFormValue &v) { f.SetHeight(AsInt(v)); })},
     {"Font.Size", FontSetting([](TFont &f, const TFormValue &v) { f.SetSize(AsInt(v)); })},
     {"Font.Color", FontSetting([](TFont &f, const TFormValue &v) { f.SetColor(AsColor(v)); })},
@@ -269,14 +268,14 @@ const TPropertyTable WinControlProperties = {
 };
 
 const TPropertyTable LabelProperties = {
-    {"Caption", UnicodeText(&TLabel::SetCaptionText)},
+    {"Caption", UnicodeText(&TLabel::SetCaptionUtf8)},
     {"AutoSize", Bool(&TLabel::SetAutoSize)},
     {"Transparent", OnlyBool(true, "labels are always transparent")},
     {"WordWrap", OnlyBool(false, "labels do not wrap words")},
 };
 
 const TPropertyTable EditProperties = {
-    {"Text", UnicodeText(&TEdit::SetTextText)},  {"AutoSelect", Bool(&TEdit::SetAutoSelect)},
+    {"Text", UnicodeText(&TEdit::SetTextUtf8)},  {"AutoSelect", Bool(&TEdit::SetAutoSelect)},
     {"MaxLength", Int(&TEdit::SetMaxLength)},    {"ReadOnly", Bool(&TEdit::SetReadOnly)},
     {"ImeName", Ansi(&TWinControl::SetImeName)},
 };
@@ -299,7 +298,7 @@ const TPropertyTable MemoProperties = {
 };
 
 const TPropertyTable FormProperties = {
-    {"Caption", UnicodeText(&TForm::SetCaptionText)},
+    {"Caption", UnicodeText(&TForm::SetCaptionUtf8)},
     {"BorderStyle", Enum(&TForm::SetBorderStyle, BorderStyleNames)},
     {"BorderIcons", Set(&TForm::SetBorderIcons, BorderIconNames)},
     {"WindowState", Enum(&TForm::SetWindowState, WindowStateNames)},

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-class QApplication;
 class TForm;
+
+namespace Vcl {
+class TWSForm;
+} // namespace Vcl
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
@@ -102,7 +105,7 @@ public:
 
     AnsiString GetCaption() const;
     void SetCaption(const AnsiString &Value);
-    void SetCaptionText(const QString &Value);
+    void SetCaptionUtf8(const std::string &Value);
     TFormBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
     TBorderIcons GetBorderIcons() const { return FBorderIcons; }
@@ -151,17 +154,12 @@ public:
     void ControlDestroyed(TWinControl *Control);
     // The window became active: give the focus a place if it has none.
     void Activated();
-    // The window manager framed the window: place it again, frame included.
-    void FrameChanged();
+    // Sizes and places the window; with KeepPlaceOnScreen, a window on a
+    // scaled screen that lies on it as it is stays where it is (the window
+    // system framed it since it was first placed).
+    void PlaceWindow(bool KeepPlaceOnScreen);
     // The client area changed size: scroll bars where the controls need them.
     void ClientResized();
-    // The window is on a screen now, maybe of another device pixel ratio
-    // (a Wayland output's scale): the fonts follow it, the window stays.
-    void ScreenChanged();
-    // The application's palette changed (the desktop's colour scheme did;
-    // Qt tells windows only, once its event loop runs): every control's
-    // colours follow.
-    void PaletteChanged();
     // The scroll bars moved: the controls follow.
     void ControlsScrolled();
     TPoint ScrollOffset() const override;
@@ -177,15 +175,12 @@ protected:
 
 private:
     template <class TRead> void Build(TRead Read);
-    void ApplyWindowFlags();
-    void PlaceOnScreen();
-    // Sizes and places the window; with KeepPlaceOnScreen, a window on a
-    // scaled screen that lies on it as it is stays where it is.
-    void PlaceWindow(bool KeepPlaceOnScreen);
     // How far the controls reach, right and down.
-    TPoint ControlsExtent() const;
+    TSize ControlsExtent() const;
+    Vcl::TWSForm &FormHandle() const;
 
     std::string FClassName;
+    std::string FCaption; // UTF-8
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
     TWindowState FWindowState = wsNormal;
@@ -196,9 +191,6 @@ private:
     // TextHeight over it, as its controls did.
     int FDesignTextHeight = 13;
     bool FKeyPreview = false;
-    bool FFramed = false;
-    // The device pixel ratio the fonts were chosen for.
-    double FFontRatio = 0.0;
     TWinControl *FActiveControl = nullptr;
 };
 
@@ -218,7 +210,8 @@ public:
     ~TApplication() override;
     const char *ClassName() const override { return "TApplication"; }
 
-    // Starts the toolkit. Without a display it reports so and Run() returns 1.
+    // Starts the window system. Without a display it reports so and Run()
+    // returns 1.
     void Initialize(int &argc, char **argv);
 
     // Creates a form of class T from its description; the first becomes the
@@ -266,7 +259,6 @@ private:
     bool AdoptForm(TForm *Form);
     void ReportStartFailure();
 
-    std::unique_ptr<QApplication> FQtApplication;
     TForm *FMainForm = nullptr;
     AnsiString FTitle;
     int FExitCode = 0;

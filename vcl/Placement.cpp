@@ -5,6 +5,7 @@
 #include <algorithm>
 
 namespace Vcl {
+
 namespace {
 
 // Where an outer length Length starting at Start fits into the span from
@@ -14,43 +15,64 @@ int FitInto(int Start, int Length, int Low, int Room)
     return std::max(Low, std::min(Start, Low + Room - Length));
 }
 
-QSize Scaled(QSize Size, int Numerator, int Denominator)
+TSize Scaled(TSize Size, int Numerator, int Denominator)
 {
-    return {MulDiv(Size.width(), Numerator, Denominator), MulDiv(Size.height(), Numerator, Denominator)};
+    return {MulDiv(Size.Width, Numerator, Denominator), MulDiv(Size.Height, Numerator, Denominator)};
+}
+
+TSize AtLeast(TSize Size, TSize Least)
+{
+    return {std::max(Size.Width, Least.Width), std::max(Size.Height, Least.Height)};
+}
+
+TSize AtMost(TSize Size, TSize Most)
+{
+    return {std::min(Size.Width, Most.Width), std::min(Size.Height, Most.Height)};
+}
+
+TSize Plus(TSize Left, TSize Right)
+{
+    return {Left.Width + Right.Width, Left.Height + Right.Height};
+}
+
+TSize Minus(TSize Left, TSize Right)
+{
+    return {Left.Width - Right.Width, Left.Height - Right.Height};
 }
 
 } // namespace
 
 TPlacement PlaceForm(const TPlacementRequest &Request)
 {
-    const QSize frame(Request.Frame.left() + Request.Frame.right(), Request.Frame.top() + Request.Frame.bottom());
-    const QSize designedClient = (Request.Designed.size() - Request.ClassicFrame).expandedTo(QSize(1, 1));
-    QSize client = Scaled(designedClient, Request.Numerator, Request.Denominator)
-                       .expandedTo(Request.Designed.size() - frame)
-                       .expandedTo(Request.Extent);
-    if (Request.Available.isValid())
-        client = client.boundedTo(Request.Available.size() - frame);
-    client = client.expandedTo(QSize(1, 1));
-
-    // Until the window manager has framed the window, and where no frame was
+    const TMargins &margins = Request.Frame;
+    const TSize frame{margins.Left + margins.Right, margins.Top + margins.Bottom};
+    const TSize designed{Request.Designed.Width, Request.Designed.Height};
+    const TSize designedClient = AtLeast(Minus(designed, Request.ClassicFrame), {1, 1});
+    TSize client =
+        AtLeast(AtLeast(Scaled(designedClient, Request.Numerator, Request.Denominator), Minus(designed, frame)),
+                Request.Extent);
+    const TBounds &area = Request.Available;
+    if (!area.IsEmpty())
+        client = AtMost(client, Minus({area.Width, area.Height}, frame));
+    client = AtLeast(client, {1, 1});
+    // Until the window system has framed the window, and where no frame was
     // remembered, the frame is taken to be the classic one scaled: a window
     // fitted without one would open with its frame off the screen's edge,
     // until it is placed again once framed.
-    const QSize fittingFrame =
-        Request.Frame.isNull() ? Scaled(Request.ClassicFrame, Request.Numerator, Request.Denominator) : frame;
-    const QSize outer = client + fittingFrame;
-    QPoint position(MulDiv(Request.Designed.x(), Request.Numerator, Request.Denominator),
-                    MulDiv(Request.Designed.y(), Request.Numerator, Request.Denominator));
+    const TSize fittingFrame =
+        margins.IsNull() ? Scaled(Request.ClassicFrame, Request.Numerator, Request.Denominator) : frame;
+    const TSize outer = Plus(client, fittingFrame);
+    TPoint position{MulDiv(Request.Designed.Left, Request.Numerator, Request.Denominator),
+                    MulDiv(Request.Designed.Top, Request.Numerator, Request.Denominator)};
     // At the design resolution the window opens where the description
     // places it, as it always has.
     const bool scaled = Request.Numerator != Request.Denominator;
-    if (scaled && Request.Available.isValid()) {
-        const QRect area = Request.Available;
+    if (scaled && !area.IsEmpty()) {
         // Rather than move by a few pixels a moment after it appeared.
-        if (Request.Current && area.contains(QRect(*Request.Current, outer)))
+        if (Request.Current && area.Contains({Request.Current->X, Request.Current->Y, outer.Width, outer.Height}))
             return {*Request.Current, client};
-        position = QPoint(FitInto(position.x(), outer.width(), area.x(), area.width()),
-                          FitInto(position.y(), outer.height(), area.y(), area.height()));
+        position = {FitInto(position.X, outer.Width, area.Left, area.Width),
+                    FitInto(position.Y, outer.Height, area.Top, area.Height)};
     }
     return {position, client};
 }

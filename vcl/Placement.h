@@ -3,10 +3,8 @@
 // Where a form's window goes and how large its client area is, on any
 // screen and under any window manager. Library-internal.
 
-#include <QMargins>
-#include <QPoint>
-#include <QRect>
-#include <QSize>
+#include "vcl/Classes.h"
+
 #include <optional>
 
 namespace Vcl {
@@ -15,27 +13,27 @@ struct TPlacementRequest
 {
     // The outer rectangle that the form description gives, at the design
     // resolution, and the window frame it was designed around.
-    QRect Designed;
-    QSize ClassicFrame;
+    TBounds Designed;
+    TSize ClassicFrame;
     // The ratio by which the form's controls were scaled to this screen.
     int Numerator = 1;
     int Denominator = 1;
     // How far the controls reach, right and down, as scaled.
-    QSize Extent;
-    // The frame that the window manager gives; empty until it has framed
+    TSize Extent;
+    // The frame that the window system gives; empty until it has framed
     // the window.
-    QMargins Frame;
-    // The part of the screen that windows may take.
-    QRect Available;
+    TMargins Frame;
+    // The part of the screen that windows may take; empty where unknown.
+    TBounds Available;
     // Where the framed window's outer top-left lies now, when it may stay
     // there: once framed, a window placed before its frame was known.
-    std::optional<QPoint> Current;
+    std::optional<TPoint> Current;
 };
 
 struct TPlacement
 {
-    QPoint Position; // of the outer window, frame included
-    QSize Client;
+    TPoint Position; // of the outer window, frame included
+    TSize Client;
 };
 
 // The client area scales with the controls, so that each keeps its

@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+namespace Vcl {
+class TWSLabel;
+class TWSEdit;
+class TWSMemo;
+} // namespace Vcl
+
 class TLabel : public TControl
 {
 public:
@@ -15,7 +21,7 @@ public:
 
     AnsiString GetCaption() const;
     void SetCaption(const AnsiString &Value);
-    void SetCaptionText(const QString &Value);
+    void SetCaptionUtf8(const std::string &Value);
     bool GetAutoSize() const { return FAutoSize; }
     void SetAutoSize(bool Value);
 
@@ -31,13 +37,11 @@ protected:
 
 private:
     // With AutoSize on, the label takes the size of its text; with it off,
-    // text wider than the label is condensed to fit, where its font allows.
-    // A substitute for the classic font is fitted to the classic text's
-    // width first, as designed.
+    // the widgetset fits text wider than the label, where its font allows.
     void AdjustSize();
-    void FitText();
-    void ApplyLabelFont(const QFont &Fitted);
+    Vcl::TWSLabel &LabelHandle() const;
 
+    std::string FCaption; // UTF-8
     bool FAutoSize = true;
 };
 
@@ -49,7 +53,7 @@ public:
 
     AnsiString GetText() const;
     void SetText(const AnsiString &Value);
-    void SetTextText(const QString &Value);
+    void SetTextUtf8(const std::string &Value);
     bool GetAutoSelect() const { return FAutoSelect; }
     void SetAutoSelect(bool Value) { FAutoSelect = Value; }
     int GetMaxLength() const { return FMaxLength; }
@@ -69,11 +73,31 @@ protected:
     void DoEnter(bool ByMouse) override;
 
 private:
+    Vcl::TWSEdit &EditHandle() const;
+
     bool FAutoSelect = true;
     int FMaxLength = 0;
 };
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TMemo;
+
+// The lines of a memo, kept in its native control.
+class TMemoLines : public TStrings
+{
+public:
+    explicit TMemoLines(TMemo &Memo) : FMemo(Memo) {}
+    const char *ClassName() const override { return "TMemoLines"; }
+
+    int Count() const override;
+    AnsiString Get(int Index) const override;
+    void Add(const AnsiString &S) override;
+    void Clear() override;
+
+private:
+    TMemo &FMemo;
+};
 
 class TMemo : public TWinControl
 {
@@ -97,14 +121,11 @@ public:
     TProperty<&TMemo::GetReadOnly, &TMemo::SetReadOnly> ReadOnly{this};
     TProperty<&TWinControl::GetImeName, &TWinControl::SetImeName> ImeName{this};
 
-protected:
-    void SystemColoursChanged() override;
-
 private:
-    // Creates the memo's widget; gives the lines that live in it.
-    std::unique_ptr<TStrings> CreateWidget();
+    friend class TMemoLines;
+    Vcl::TWSMemo &MemoHandle() const;
 
-    std::unique_ptr<TStrings> FLines;
+    TMemoLines FLines;
 
 public:
     // The lines of the memo; the text always ends with a line break after

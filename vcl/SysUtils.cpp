@@ -2,12 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <langinfo.h>
 #include <limits>
-#include <locale.h>
-#include <string_view>
-#include <strings.h>
 
 AnsiString::AnsiString(const char *Text) : FBytes(Text ? Text : "") {}
 
@@ -63,26 +58,6 @@ int MulDiv(int Number, int Numerator, int Denominator)
     return int(result);
 }
 
-namespace {
-
-std::string DetectCodePage()
-{
-    setlocale(LC_CTYPE, "");
-    const char *codeset = nl_langinfo(CODESET);
-    const std::string_view name = codeset ? codeset : "";
-    if (name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII")
-        return "UTF-8";
-    return std::string(name);
-}
-
-} // namespace
-
-const char *AnsiCodePage()
-{
-    static const std::string name = DetectCodePage();
-    return name.c_str();
-}
-
 bool AnsiCodePageIsDoubleByte()
 {
     static const char *const doubleByte[] = {"GBK",       "GB2312", "GB18030", "BIG5",  "BIG5-HKSCS", "SJIS",
@@ -90,7 +65,7 @@ bool AnsiCodePageIsDoubleByte()
                                              "EUC-JP",    "EUC-CN", "EUC-TW",  "UHC",   "JOHAB"};
     const char *page = AnsiCodePage();
     for (const char *name : doubleByte)
-        if (strcasecmp(page, name) == 0)
+        if (SameText(page, name))
             return true;
     return false;
 }

@@ -42,9 +42,22 @@ bool SameText(const AnsiString &Left, const AnsiString &Right);
 // from zero, without overflow; -1 when Denominator is 0, as the classic one.
 int MulDiv(int Number, int Numerator, int Denominator);
 
-// The name of the ANSI code page: the locale's character set, or UTF-8 when
-// the locale names ASCII or nothing. Fixed at the first call.
+// The name of the ANSI code page: on Linux the locale's character set, or
+// UTF-8 when the locale names ASCII or nothing; on Windows the system's
+// (CP936 for 936). Fixed at the first call.
 const char *AnsiCodePage();
+
+// Text in the ANSI code page as UTF-8; a byte that is not valid there
+// becomes U+FFFD. Under a UTF-8 code page the bytes come back as they are,
+// and whoever decodes them shows what is not valid UTF-8 as U+FFFD.
+std::string AnsiToUtf8(const AnsiString &Text);
+
+// UTF-8 text in the ANSI code page; a character that it cannot hold becomes
+// '?', as the classic conversion does.
+AnsiString Utf8ToAnsi(const std::string &Text);
+
+// UTF-8 text with its letters in lower case, as the platform knows them.
+std::string LowerCaseUtf8(const std::string &Text);
 
 // True when the ANSI code page encodes some characters in two bytes (GBK,
 // Big5, Shift-JIS, EUC-KR and the like); never for UTF-8.

@@ -14,8 +14,8 @@ std::unique_ptr<TTestForm> BuildForm(const std::string &Text, std::function<void
 void ShowAndActivate(TForm &Form)
 {
     Form.Show();
-    Form.Widget()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form.Widget()));
+    Vcl::WidgetOf(&Form)->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Vcl::WidgetOf(&Form)));
 }
 
 namespace {

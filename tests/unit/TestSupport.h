@@ -8,6 +8,7 @@
 #include "vcl/FormReader.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/qt/Handles.h"
 
 #include <QApplication>
 #include <QKeyEvent>

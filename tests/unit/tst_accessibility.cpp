@@ -6,8 +6,8 @@
 #include "TestKeyPressed.h"
 #include "TestSupport.h"
 
-#include "vcl/Accessibility.h"
-#include "vcl/SpokenText.h"
+#include "vcl/qt/Accessibility.h"
+#include "vcl/qt/SpokenText.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -18,7 +18,7 @@ namespace {
 
 QAccessibleInterface *InterfaceOf(TControl *Control)
 {
-    return QAccessible::queryAccessibleInterface(Control->Widget());
+    return QAccessible::queryAccessibleInterface(Vcl::WidgetOf(Control));
 }
 
 bool HasPrivateUse(const QString &Text)
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(box->text(QAccessible::Value), spoken);
         // Each character on the screen, from the caret on it.
         const QStringList characters{"1", "backspace", "escape", "2", "carriage return"};
-        auto *edit = qobject_cast<QLineEdit *>(Form1->Edit_Input_ID->Widget());
+        auto *edit = qobject_cast<QLineEdit *>(Vcl::WidgetOf(Form1->Edit_Input_ID));
         int start = -1;
         int end = -1;
         for (int i = 0; i < 5; ++i) {
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(text->textAtOffset(escape + 2, QAccessible::CharBoundary, &start, &end), QStringLiteral("escape"));
         QCOMPARE(std::pair(start, end), std::pair(escape, escape + 6));
         // The caret on the block, by the list's own Right key.
-        auto *memo = qobject_cast<QPlainTextEdit *>(Form1->Memo1->Widget());
+        auto *memo = qobject_cast<QPlainTextEdit *>(Vcl::WidgetOf(Form1->Memo1));
         QTextCursor caret = memo->textCursor();
         caret.setPosition(lineStart + 5);
         memo->setTextCursor(caret);

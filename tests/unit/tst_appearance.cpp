@@ -7,8 +7,8 @@
 #include "PrivateBus.h"
 #include "TestSupport.h"
 
-#include "vcl/DesktopAppearance.h"
-#include "vcl/SystemColours.h"
+#include "vcl/qt/DesktopAppearance.h"
+#include "vcl/qt/SystemColours.h"
 
 #include <QApplication>
 #include <QDBusAbstractAdaptor>

@@ -2,8 +2,8 @@
 // handlers are reported without ending the program.
 
 #include "TestSupport.h"
-#include "vcl/Platform.h"
-#include "vcl/XpmImage.h"
+#include "vcl/qt/Platform.h"
+#include "vcl/qt/XpmImage.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -23,7 +23,7 @@ QString Shown(const AnsiString &Text)
 QString LineEditText(TEdit *Edit)
 {
     TurnEventLoop();
-    return qobject_cast<QLineEdit *>(Edit->Widget())->text();
+    return qobject_cast<QLineEdit *>(Vcl::WidgetOf(Edit))->text();
 }
 
 } // namespace
@@ -77,11 +77,11 @@ private slots:
         QFETCH(QString, text);
         auto *control = dynamic_cast<TControl *>(FForm->FindComponent(AnsiString(name.toStdString())));
         QVERIFY(control);
-        const QRect actual = control->Widget()->geometry();
+        const QRect actual = Vcl::WidgetOf(control)->geometry();
         QCOMPARE(actual.topLeft(), bounds.topLeft());
         if (bounds.width() >= 0) // labels sized to their text keep only their place
             QCOMPARE(actual.size(), bounds.size());
-        QWidget *widget = control->Widget();
+        QWidget *widget = Vcl::WidgetOf(control);
         if (auto *label = qobject_cast<QLabel *>(widget))
             QCOMPARE(label->text(), text);
         else if (auto *edit = qobject_cast<QLineEdit *>(widget))
@@ -92,8 +92,9 @@ private slots:
 
     void formSettings()
     {
-        QCOMPARE(FForm->Widget()->windowTitle(), QStringLiteral("RFID Keyboard Input Demo1 (www.cardbox.example)"));
-        QCOMPARE(FForm->Widget()->frameGeometry(), QRect(517, 184, 599, 387));
+        QCOMPARE(Vcl::WidgetOf(FForm)->windowTitle(),
+                 QStringLiteral("RFID Keyboard Input Demo1 (www.cardbox.example)"));
+        QCOMPARE(Vcl::WidgetOf(FForm)->frameGeometry(), QRect(517, 184, 599, 387));
         QVERIFY(!FForm->GetKeyPreview());
         QCOMPARE(FForm->Edit_Input_ID->GetImeName(), FForm->Memo1->GetImeName());
         QCOMPARE(FForm->Edit_Input_ID->GetTabOrder(), 0);
@@ -102,7 +103,7 @@ private slots:
 
     void opensReadyForTheFirstCard()
     {
-        auto *edit = qobject_cast<QLineEdit *>(FForm->Edit_Input_ID->Widget());
+        auto *edit = qobject_cast<QLineEdit *>(Vcl::WidgetOf(FForm->Edit_Input_ID));
         QVERIFY(FForm->Edit_Input_ID->Focused());
         QCOMPARE(edit->selectedText(), QStringLiteral("ID input box"));
         QCOMPARE(FForm->Memo1->Lines->Count(), 1);
@@ -246,7 +247,7 @@ private slots:
         TypeText(QStringLiteral("741"));
         PressEnter();
         QTRY_VERIFY(FForm->Edit_Input_ID->Focused());
-        QCOMPARE(qobject_cast<QLineEdit *>(FForm->Edit_Input_ID->Widget())->selectedText(), QString());
+        QCOMPARE(qobject_cast<QLineEdit *>(Vcl::WidgetOf(FForm->Edit_Input_ID))->selectedText(), QString());
         TypeText(QStringLiteral("8"));
         QCOMPARE(FForm->Edit_Input_ID->GetText(), AnsiString("8"));
         QCOMPARE(PendingEntry, AnsiString("8"));

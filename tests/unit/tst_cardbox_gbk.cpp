@@ -50,7 +50,7 @@ private slots:
     {
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("中文"));
-        QApplication::sendEvent(FForm->Edit_Input_ID->Widget(), &commit);
+        QApplication::sendEvent(Vcl::WidgetOf(FForm->Edit_Input_ID), &commit);
         QCOMPARE(PendingEntry, AnsiString("\xd6\xd0\xce\xc4")); // 中文 in GBK
         TBoxWatcher boxes;
         PressEnter();

@@ -35,7 +35,7 @@ private slots:
         const QString digits = QStringLiteral("0123456789").repeated(100000);
         QInputMethodEvent commit; // one event, so that only the library's own work is measured by the size
         commit.setCommitString(digits);
-        QApplication::sendEvent(FForm->Edit_Input_ID->Widget(), &commit);
+        QApplication::sendEvent(Vcl::WidgetOf(FForm->Edit_Input_ID), &commit);
         QCOMPARE(PendingEntry.Length(), std::size_t(1000000));
 
         TBoxWatcher boxes;
@@ -55,7 +55,7 @@ private slots:
         QApplication::clipboard()->clear();
         TSoakKeys keys(20261216);
         TBoxWatcher boxes(TBoxWatcher::CloseOnly);
-        QWidget *box = FForm->Edit_Input_ID->Widget();
+        QWidget *box = Vcl::WidgetOf(FForm->Edit_Input_ID);
         std::string gathered;
         int entries = 0;
         for (int i = 0; i < 100000; ++i) {

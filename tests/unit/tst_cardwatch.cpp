@@ -62,21 +62,22 @@ private slots:
         QFETCH(QString, text);
         auto *label = dynamic_cast<TLabel *>(FForm->FindComponent(AnsiString(name.toStdString())));
         QVERIFY(label);
-        QCOMPARE(label->Widget()->pos(), bounds.topLeft());
+        QCOMPARE(Vcl::WidgetOf(label)->pos(), bounds.topLeft());
         if (bounds.width() >= 0) // labels sized to their text keep only their place
-            QCOMPARE(label->Widget()->size(), bounds.size());
-        QCOMPARE(qobject_cast<QLabel *>(label->Widget())->text(), text);
+            QCOMPARE(Vcl::WidgetOf(label)->size(), bounds.size());
+        QCOMPARE(qobject_cast<QLabel *>(Vcl::WidgetOf(label))->text(), text);
     }
 
     void formSettings()
     {
-        QCOMPARE(FForm->Widget()->windowTitle(), QStringLiteral("RFID Keyboard Input Demo2 (www.cardbox.example)"));
-        QCOMPARE(FForm->Widget()->frameGeometry(), QRect(395, 134, 604, 321));
+        QCOMPARE(Vcl::WidgetOf(FForm)->windowTitle(),
+                 QStringLiteral("RFID Keyboard Input Demo2 (www.cardbox.example)"));
+        QCOMPARE(Vcl::WidgetOf(FForm)->frameGeometry(), QRect(395, 134, 604, 321));
         QVERIFY(!FForm->GetKeyPreview());
         QCOMPARE(FForm->ComponentCount(), 8);
         QCOMPARE(FForm->Components(2), FForm->Label4); // created before Label3
         QCOMPARE(FForm->Components(3), FForm->Label3);
-        QCOMPARE(QApplication::focusWidget(), FForm->Widget());
+        QCOMPARE(QApplication::focusWidget(), Vcl::WidgetOf(FForm));
     }
 
     void entryIsShown_data()
@@ -141,7 +142,7 @@ private slots:
         PressKey(key, Qt::KeyboardModifiers(modifiers), text);
         TypeText(QStringLiteral("2"));
         QCOMPARE(PendingEntry, AnsiString("12"));
-        QCOMPARE(QApplication::focusWidget(), FForm->Widget());
+        QCOMPARE(QApplication::focusWidget(), Vcl::WidgetOf(FForm));
     }
 
     void nextEntryIsGatheredAfterTheMessageCloses()
@@ -149,7 +150,7 @@ private slots:
         TBoxWatcher boxes;
         TypeText(QStringLiteral("1"));
         PressEnter();
-        QTRY_COMPARE(QApplication::focusWidget(), FForm->Widget());
+        QTRY_COMPARE(QApplication::focusWidget(), Vcl::WidgetOf(FForm));
         TypeText(QStringLiteral("2"));
         PressEnter();
         QCOMPARE(boxes.Copied, QStringList({Message(QStringLiteral("1\r")), Message(QStringLiteral("2\r"))}));
@@ -159,7 +160,7 @@ private slots:
     {
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("卡"));
-        QApplication::sendEvent(FForm->Widget(), &commit);
+        QApplication::sendEvent(Vcl::WidgetOf(FForm), &commit);
         QCOMPARE(PendingEntry, AnsiString("\xe5\x8d\xa1"));
     }
 };

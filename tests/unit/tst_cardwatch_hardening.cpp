@@ -33,7 +33,7 @@ private slots:
         const QString digits = QStringLiteral("0123456789").repeated(100000);
         QInputMethodEvent commit;
         commit.setCommitString(digits);
-        QApplication::sendEvent(FForm->Widget(), &commit);
+        QApplication::sendEvent(Vcl::WidgetOf(FForm), &commit);
         QCOMPARE(PendingEntry.Length(), std::size_t(1000000));
 
         TBoxWatcher boxes;
@@ -66,7 +66,7 @@ private slots:
             QCOMPARE(boxes.Count(), entries);
         }
         QVERIFY(entries > 1000);
-        QCOMPARE(QApplication::focusWidget(), FForm->Widget());
+        QCOMPARE(QApplication::focusWidget(), Vcl::WidgetOf(FForm));
     }
 
     void failureWhileShowingTheMessageKeepsTheEntry()

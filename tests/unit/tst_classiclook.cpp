@@ -5,9 +5,9 @@
 
 #include "TestSupport.h"
 
-#include "vcl/Fonts.h"
-#include "vcl/Text.h"
-#include "vcl/Widgets.h"
+#include "vcl/qt/Fonts.h"
+#include "vcl/qt/Text.h"
+#include "vcl/qt/Widgets.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -57,7 +57,7 @@ TLabel *Label(TForm &Form, const QString &Name)
 // How wide the label's text is in the font it is drawn in.
 int TextWidth(const TLabel &Label)
 {
-    const auto *label = static_cast<const QLabel *>(Label.Widget());
+    const auto *label = static_cast<const QLabel *>(Vcl::WidgetOf(&Label));
     return QFontMetrics(label->font()).horizontalAdvance(label->text());
 }
 
@@ -126,7 +126,7 @@ QPalette Scheme(QColor Face, QColor Base, QColor Text, QColor Highlight)
 // The colour of the first control picture in the memo.
 QColor PictureColour(TMemo &Memo)
 {
-    const QTextDocument *document = static_cast<QPlainTextEdit *>(Memo.Widget())->document();
+    const QTextDocument *document = static_cast<QPlainTextEdit *>(Vcl::WidgetOf(&Memo))->document();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it)
             if (!it.fragment().text().isEmpty() && Vcl::IsControlPicture(it.fragment().text().front()))
@@ -137,7 +137,7 @@ QColor PictureColour(TMemo &Memo)
 // The colour a control draws its background (Text: its text) in.
 QColor Drawn(TControl &Control, bool Text = false)
 {
-    const QWidget *widget = Control.Widget();
+    const QWidget *widget = Vcl::WidgetOf(&Control);
     return widget->palette().color(Text ? widget->foregroundRole() : widget->backgroundRole());
 }
 
@@ -184,7 +184,7 @@ private slots:
         qInfo("%s %s at %d dpi: %s, label %d px, text %d px", qPrintable(FormName(form)), qPrintable(name), dpi,
               label->GetAutoSize() ? "AutoSize" : "fixed", label->GetWidth(), TextWidth(*label));
         QVERIFY2(TextWidth(*label) <= label->GetWidth(), "the label's text is clipped");
-        const QFontMetrics metrics(label->Widget()->font());
+        const QFontMetrics metrics(Vcl::WidgetOf(label)->font());
         QVERIFY2(metrics.height() <= label->GetHeight() + 2,
                  qPrintable(
                      QStringLiteral("%1 px high text in a %2 px label").arg(metrics.height()).arg(label->GetHeight())));
@@ -203,8 +203,8 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("MS Sans Serif's 13 pixel strike: ") + WhyNotClassic()));
         for (const char *form : {CardboxForm, CardwatchForm}) {
             const auto window = OpenForm(QString::fromUtf8(form));
-            QCOMPARE(QFontMetrics(window->Widget()->font()).height(), 13);
-            QCOMPARE(QFontInfo(window->Widget()->font()).family(), QStringLiteral("MS Sans Serif"));
+            QCOMPARE(QFontMetrics(Vcl::WidgetOf(window)->font()).height(), 13);
+            QCOMPARE(QFontInfo(Vcl::WidgetOf(window)->font()).family(), QStringLiteral("MS Sans Serif"));
         }
     }
 
@@ -238,8 +238,8 @@ private slots:
         QCOMPARE(window->Font->GetHeight(), fontHeight);
         QCOMPARE(QSize(window->GetWidth(), window->GetHeight()), outer);
         if (!Vcl::ClassicLatinFontInstalled() || cell == 0)
-            cell = QFontMetrics(window->Widget()->font()).height();
-        QCOMPARE(QFontMetrics(window->Widget()->font()).height(), cell);
+            cell = QFontMetrics(Vcl::WidgetOf(window)->font()).height();
+        QCOMPARE(QFontMetrics(Vcl::WidgetOf(window)->font()).height(), cell);
         for (int i = 0; i < window->ControlCount(); ++i) {
             const TControl *control = window->Controls(i);
             const QRect was = designed.at(control->Name().c_str());
@@ -261,7 +261,7 @@ private slots:
     void controlCharactersHaveDistinctPictures()
     {
         const auto window = OpenForm(QString::fromUtf8(CardboxForm));
-        const QFont font = window->Widget()->font();
+        const QFont font = Vcl::WidgetOf(window)->font();
         std::set<QByteArray> pictures;
         std::vector<int> codes;
         for (int code = 0; code < 32; ++code)
@@ -313,19 +313,19 @@ private slots:
         TLabel *label = Label(*form, QStringLiteral("Label4"));
         QCOMPARE(Drawn(*form), QColor(49, 54, 59));
         QCOMPARE(Drawn(*label, true), QColor(239, 240, 241));
-        QCOMPARE(memo->Widget()->palette().color(QPalette::Base), QColor(35, 38, 41));
+        QCOMPARE(Vcl::WidgetOf(memo)->palette().color(QPalette::Base), QColor(35, 38, 41));
         QCOMPARE(PictureColour(*memo), QColor(61, 174, 233));
 
         // What Qt sends a window once its event loop runs.
         const auto changeScheme = [&](const QPalette &Palette) {
             QApplication::setPalette(Palette);
             QEvent changed(QEvent::ApplicationPaletteChange);
-            QApplication::sendEvent(form->Widget(), &changed);
+            QApplication::sendEvent(Vcl::WidgetOf(form), &changed);
         };
         changeScheme(Scheme(Qt::black, Qt::black, Qt::white, Qt::cyan));
         QCOMPARE(Drawn(*form), QColor(Qt::black));
         QCOMPARE(Drawn(*label, true), QColor(Qt::white));
-        QCOMPARE(memo->Widget()->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(Vcl::WidgetOf(memo)->palette().color(QPalette::Base), QColor(Qt::black));
         QCOMPARE(PictureColour(*memo), QColor(Qt::cyan));
 
         // qt6ct's "darker": its highlight is 1.6:1 on its list's background.

@@ -91,21 +91,21 @@ private slots:
         });
         QVERIFY(label && edit && memo);
         QCOMPARE(form->Name(), AnsiString("Form1"));
-        QCOMPARE(form->Widget()->windowTitle(), QStringLiteral("It's a 你好 form, continued"));
+        QCOMPARE(Vcl::WidgetOf(form)->windowTitle(), QStringLiteral("It's a 你好 form, continued"));
         QVERIFY(form->GetKeyPreview());
         QVERIFY(form->Font->GetStyle() == TFontStyles({fsBold, fsItalic}));
         QCOMPARE(created, 1);
 
-        QCOMPARE(qobject_cast<QLabel *>(label->Widget())->text(), QStringLiteral("键盘"));
-        QCOMPARE(label->Widget()->geometry(), QRect(8, 16, 233, 13));
-        QCOMPARE(label->Widget()->parentWidget(), form->Widget());
-        QCOMPARE(qobject_cast<QLineEdit *>(edit->Widget())->text(), QStringLiteral("ID input box"));
-        QCOMPARE(edit->Widget()->geometry(), QRect(48, 64, 97, 21));
+        QCOMPARE(qobject_cast<QLabel *>(Vcl::WidgetOf(label))->text(), QStringLiteral("键盘"));
+        QCOMPARE(Vcl::WidgetOf(label)->geometry(), QRect(8, 16, 233, 13));
+        QCOMPARE(Vcl::WidgetOf(label)->parentWidget(), Vcl::WidgetOf(form));
+        QCOMPARE(qobject_cast<QLineEdit *>(Vcl::WidgetOf(edit))->text(), QStringLiteral("ID input box"));
+        QCOMPARE(Vcl::WidgetOf(edit)->geometry(), QRect(48, 64, 97, 21));
         QCOMPARE(edit->GetImeName(), AnsiString("x"));
         QCOMPARE(memo->Lines->Count(), 2);
         QCOMPARE(memo->Lines->Get(1), AnsiString("second"));
         QCOMPARE(memo->GetColor(), TColor(0xFFFFFF));
-        QCOMPARE(qobject_cast<QPlainTextEdit *>(memo->Widget())->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(qobject_cast<QPlainTextEdit *>(Vcl::WidgetOf(memo))->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
         char key = 'q';
         edit->OnKeyPress(edit, key);

@@ -4,8 +4,8 @@
 
 #include "TestSupport.h"
 
-#include "vcl/FrameMemory.h"
 #include "vcl/Placement.h"
+#include "vcl/qt/FrameMemory.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -84,8 +84,8 @@ struct TFormFixture
         });
     }
 
-    QLineEdit *LineEdit() const { return qobject_cast<QLineEdit *>(Edit->Widget()); }
-    QPlainTextEdit *PlainText() const { return qobject_cast<QPlainTextEdit *>(Memo->Widget()); }
+    QLineEdit *LineEdit() const { return qobject_cast<QLineEdit *>(Vcl::WidgetOf(Edit)); }
+    QPlainTextEdit *PlainText() const { return qobject_cast<QPlainTextEdit *>(Vcl::WidgetOf(Memo)); }
 
     std::unique_ptr<TTestForm> Form;
     TLabel *FixedLabel = nullptr;
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(f.LineEdit()->selectedText(), QString()); // the focus only came back
 
         f.Memo->SetFocus();
-        QTest::mouseClick(f.Edit->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(Vcl::WidgetOf(f.Edit), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(f.Edit->Focused());
         QCOMPARE(f.LineEdit()->selectedText(), QString());
     }
@@ -191,8 +191,8 @@ private slots:
     void labelsSizeToTheirTextOnlyWithAutoSize()
     {
         TFormFixture f;
-        QCOMPARE(f.FixedLabel->Widget()->size(), QSize(233, 13));
-        const QFontMetrics metrics(f.SizedLabel->Widget()->font());
+        QCOMPARE(Vcl::WidgetOf(f.FixedLabel)->size(), QSize(233, 13));
+        const QFontMetrics metrics(Vcl::WidgetOf(f.SizedLabel)->font());
         QCOMPARE(f.SizedLabel->GetWidth(), metrics.horizontalAdvance(QStringLiteral("sized to its text")));
         QCOMPARE(f.SizedLabel->GetHeight(), metrics.height());
     }
@@ -204,8 +204,8 @@ private slots:
 
         f.Form->ScaleForDpi(144);
         QCOMPARE(f.Form->Font->GetHeight(), -17);
-        QCOMPARE(f.Edit->Widget()->geometry(), QRect(MulDiv(48, textHeight, 13), MulDiv(64, textHeight, 13),
-                                                     MulDiv(97, textHeight, 13), MulDiv(21, textHeight, 13)));
+        QCOMPARE(Vcl::WidgetOf(f.Edit)->geometry(), QRect(MulDiv(48, textHeight, 13), MulDiv(64, textHeight, 13),
+                                                          MulDiv(97, textHeight, 13), MulDiv(21, textHeight, 13)));
         QCOMPARE(f.Form->GetWidth(), 400); // the window's outer size stays
         QCOMPARE(f.Form->GetHeight(), 300);
         QCOMPARE(f.SizedLabel->GetHeight(), textHeight);
@@ -260,27 +260,28 @@ private slots:
         QFETCH(QPoint, position);
         QFETCH(QSize, client);
         Vcl::TPlacementRequest request;
-        request.Designed = QRect(517, 184, 599, 387);
-        request.ClassicFrame = QSize(8, 27);
+        request.Designed = {517, 184, 599, 387};
+        request.ClassicFrame = {8, 27};
         request.Numerator = textHeight;
         request.Denominator = 13;
-        request.Extent = QSize(MulDiv(585, textHeight, 13), MulDiv(353, textHeight, 13));
-        request.Frame = frame;
-        request.Available = available;
-        request.Current = current;
+        request.Extent = {MulDiv(585, textHeight, 13), MulDiv(353, textHeight, 13)};
+        request.Frame = {frame.left(), frame.top(), frame.right(), frame.bottom()};
+        request.Available = {available.x(), available.y(), available.width(), available.height()};
+        if (current)
+            request.Current = TPoint{current->x(), current->y()};
         const Vcl::TPlacement placement = Vcl::PlaceForm(request);
-        QCOMPARE(placement.Position, position);
-        QCOMPARE(placement.Client, client);
+        QCOMPARE(QPoint(placement.Position.X, placement.Position.Y), position);
+        QCOMPARE(QSize(placement.Client.Width, placement.Client.Height), client);
     }
 
     void neverEndsShortOfTheControls()
     {
         Vcl::TPlacementRequest request;
-        request.Designed = QRect(0, 0, 300, 200);
-        request.ClassicFrame = QSize(8, 27);
-        request.Extent = QSize(320, 250);
-        request.Available = QRect(0, 0, 1280, 1024);
-        QCOMPARE(Vcl::PlaceForm(request).Client, QSize(320, 250));
+        request.Designed = {0, 0, 300, 200};
+        request.ClassicFrame = {8, 27};
+        request.Extent = {320, 250};
+        request.Available = {0, 0, 1280, 1024};
+        QCOMPARE(Vcl::PlaceForm(request).Client, (TSize{320, 250}));
     }
 
     // What the screen cannot hold scrolls, as the classic AutoScroll does,
@@ -291,7 +292,7 @@ private slots:
         f.Form->SetPosition(poDesigned);
         f.Form->ScaleForDpi(288);
         ShowAndActivate(*f.Form);
-        QWidget *window = f.Form->Widget();
+        QWidget *window = Vcl::WidgetOf(f.Form);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(screen.contains(window->frameGeometry()));
         QScrollBar *horizontal = nullptr;
@@ -303,10 +304,10 @@ private slots:
 
         // The controls move under the bar; the focus brings the list back.
         horizontal->setValue(horizontal->maximum());
-        QCOMPARE(f.Edit->Widget()->x(), f.Edit->GetLeft() - horizontal->maximum());
+        QCOMPARE(Vcl::WidgetOf(f.Edit)->x(), f.Edit->GetLeft() - horizontal->maximum());
         f.Memo->SetFocus();
         QTRY_VERIFY(f.Memo->Focused());
-        QCOMPARE(f.Memo->Widget()->x(), f.Memo->GetLeft());
+        QCOMPARE(Vcl::WidgetOf(f.Memo)->x(), f.Memo->GetLeft());
         QCOMPARE(horizontal->value(), 0);
     }
 
@@ -315,7 +316,7 @@ private slots:
         TFormFixture f;
         f.Form->SetPosition(poDesigned);
         ShowAndActivate(*f.Form);
-        QCOMPARE(f.Form->Widget()->frameGeometry(), QRect(40, 30, 400, 300));
+        QCOMPARE(Vcl::WidgetOf(f.Form)->frameGeometry(), QRect(40, 30, 400, 300));
     }
 
     // A frame remembered from the last start is one line, "key left top

@@ -10,7 +10,7 @@
 // from IBUS_ADDRESS.
 
 #include "PrivateBus.h"
-#include "vcl/InputMethods.h"
+#include "vcl/qt/InputMethods.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

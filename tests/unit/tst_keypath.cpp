@@ -2,7 +2,7 @@
 // what order relative to the widget, and what handlers can do to them.
 
 #include "TestSupport.h"
-#include "vcl/Text.h"
+#include "vcl/qt/Text.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -64,7 +64,7 @@ struct TKeyFixture
         });
     }
 
-    QLineEdit *LineEdit() const { return qobject_cast<QLineEdit *>(Edit->Widget()); }
+    QLineEdit *LineEdit() const { return qobject_cast<QLineEdit *>(Vcl::WidgetOf(Edit)); }
 
     std::unique_ptr<TTestForm> Form;
     TEdit *Edit = nullptr;
@@ -153,7 +153,7 @@ private slots:
         TypeText(QStringLiteral("ab"));
         for (int i = 0; i < 3; ++i) { // a reader's burst comes as auto-repeats
             QKeyEvent repeat(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"), true);
-            QApplication::sendEvent(fixture.Edit->Widget(), &repeat);
+            QApplication::sendEvent(Vcl::WidgetOf(fixture.Edit), &repeat);
         }
         QCOMPARE(fixture.EditSaw, QByteArray("abccc"));
         QCOMPARE(shownBefore, QStringList({"", "a", "ab", "abc", "abcc"}));
@@ -175,7 +175,8 @@ private slots:
         int changes = 0;
         QObject::connect(fixture.LineEdit(), &QLineEdit::textChanged, [&] { ++changes; });
         const auto post = [&](int Key, Qt::KeyboardModifiers Modifiers, const QString &Text) {
-            QCoreApplication::postEvent(fixture.Edit->Widget(), new QKeyEvent(QEvent::KeyPress, Key, Modifiers, Text));
+            QCoreApplication::postEvent(Vcl::WidgetOf(fixture.Edit),
+                                        new QKeyEvent(QEvent::KeyPress, Key, Modifiers, Text));
         };
         post(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         post(Qt::Key_Shift, Qt::ShiftModifier, QString());
@@ -235,7 +236,7 @@ private slots:
         ShowAndActivate(*fixture.Form);
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("中文"));
-        QApplication::sendEvent(fixture.Edit->Widget(), &commit);
+        QApplication::sendEvent(Vcl::WidgetOf(fixture.Edit), &commit);
         QCOMPARE(fixture.EditSaw, QByteArray("中文"));
         QCOMPARE(fixture.LineEdit()->text(), QStringLiteral("中文"));
     }
@@ -244,7 +245,7 @@ private slots:
     {
         TKeyFixture fixture(BareForm);
         ShowAndActivate(*fixture.Form);
-        QCOMPARE(QApplication::focusWidget(), fixture.Form->Widget());
+        QCOMPARE(QApplication::focusWidget(), Vcl::WidgetOf(fixture.Form));
         TypeText(QStringLiteral("12"));
         PressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
         PressKey(Qt::Key_A, Qt::AltModifier, QStringLiteral("a"));
@@ -253,7 +254,7 @@ private slots:
 
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("é"));
-        QApplication::sendEvent(fixture.Form->Widget(), &commit);
+        QApplication::sendEvent(Vcl::WidgetOf(fixture.Form), &commit);
         QCOMPARE(fixture.FormSaw, QByteArray("12\r\xc3\xa9"));
     }
 
@@ -276,7 +277,7 @@ private slots:
         ShowAndActivate(*fixture.Form);
         QRasterWindow popup;
         popup.setFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-        popup.setTransientParent(fixture.Form->Widget()->windowHandle());
+        popup.setTransientParent(Vcl::WidgetOf(fixture.Form)->windowHandle());
         popup.resize(26, 28);
         popup.show();
         QVERIFY(QTest::qWaitForWindowExposed(&popup));
@@ -284,7 +285,7 @@ private slots:
 
         QKeyEvent press(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, QStringLiteral("4"));
         QApplication::sendEvent(&popup, &press);
-        QTest::keyClick(fixture.Form->Widget()->windowHandle(), Qt::Key_5, Qt::NoModifier);
+        QTest::keyClick(Vcl::WidgetOf(fixture.Form)->windowHandle(), Qt::Key_5, Qt::NoModifier);
         QCOMPARE(fixture.EditSaw, QByteArray("45"));
         QCOMPARE(fixture.Edit->GetText(), AnsiString("45"));
     }

@@ -1,6 +1,6 @@
-#include "vcl/DesktopAppearance.h"
+#include "vcl/qt/DesktopAppearance.h"
 
-#include "vcl/DBusCalls.h"
+#include "vcl/qt/DBusCalls.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

@@ -1,4 +1,4 @@
-#include "vcl/FrameMemory.h"
+#include "vcl/qt/FrameMemory.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // The desktop's appearance as its settings portal tells it: dark or light
 // style, high contrast, accent colour. Library-internal.
 
-#include "vcl/SystemColours.h"
+#include "vcl/qt/SystemColours.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

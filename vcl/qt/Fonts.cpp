@@ -1,8 +1,8 @@
-#include "vcl/Fonts.h"
+#include "vcl/qt/Fonts.h"
 
 #include "vcl/Controls.h"
-#include "vcl/Text.h"
-#include "vcl/Widgets.h"
+#include "vcl/qt/Text.h"
+#include "vcl/qt/Widgets.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

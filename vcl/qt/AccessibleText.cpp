@@ -1,7 +1,7 @@
-#include "vcl/Accessibility.h"
+#include "vcl/qt/Accessibility.h"
 
-#include "vcl/SpokenText.h"
-#include "vcl/Text.h"
+#include "vcl/qt/SpokenText.h"
+#include "vcl/qt/Text.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>

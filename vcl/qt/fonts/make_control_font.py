@@ -8,7 +8,7 @@ square outlines, which stays sharp at any whole multiple of its size where
 a bitmap cannot be scaled (a Wayland output's own scale). The TrueType file
 needs python3-fonttools.
 
-Usage: vcl/fonts/make_control_font.py [<folder>]   (default: next to this script)
+Usage: vcl/qt/fonts/make_control_font.py [<folder>]   (default: next to this script)
 """
 
 import os

@@ -1,4 +1,4 @@
-#include "vcl/DBusCalls.h"
+#include "vcl/qt/DBusCalls.h"
 
 #include <QDBusPendingCall>
 

@@ -3,13 +3,15 @@
 // The Qt widgets that draw windowed controls, and what they share: the key
 // path, input-method commits and focus. Library-internal.
 
-#include "vcl/Accessibility.h"
 #include "vcl/Controls.h"
-#include "vcl/Fonts.h"
-#include "vcl/InputMethodWatch.h"
-#include "vcl/KeyTranslation.h"
-#include "vcl/SystemColours.h"
-#include "vcl/Text.h"
+#include "vcl/Widgetset.h"
+#include "vcl/qt/Accessibility.h"
+#include "vcl/qt/Fonts.h"
+#include "vcl/qt/InputMethodWatch.h"
+#include "vcl/qt/InputMethods.h"
+#include "vcl/qt/KeyTranslation.h"
+#include "vcl/qt/SystemColours.h"
+#include "vcl/qt/Text.h"
 
 #include <QColor>
 #include <QFocusEvent>
@@ -20,10 +22,6 @@
 #include <QWidget>
 
 namespace Vcl {
-
-// Runs Body and hands any failure to Application->HandleException, so that
-// no exception crosses Qt's event loop.
-void Guarded(TObject *Sender, const std::function<void()> &Body);
 
 int ScreenPixelsPerInch();
 // Device pixels per logical pixel: 1 on X11, where the library scales forms
@@ -111,7 +109,7 @@ protected:
 
     void inputMethodEvent(QInputMethodEvent *Event) override
     {
-        FControl->SetComposing(!Event->preeditString().isEmpty());
+        FComposing = !Event->preeditString().isEmpty();
         if (Event->commitString().isEmpty() || !ReceivesKeys()) {
             TBase::inputMethodEvent(Event);
             return;
@@ -135,17 +133,39 @@ protected:
     void focusInEvent(QFocusEvent *Event) override
     {
         TBase::focusInEvent(Event);
-        Guarded(FControl, [&] { FControl->FocusEntered(Event->reason() == Qt::MouseFocusReason); });
+        Guarded(FControl, [&] {
+            AskForInputMethod();
+            FControl->FocusEntered(Event->reason() == Qt::MouseFocusReason);
+        });
     }
 
     void focusOutEvent(QFocusEvent *Event) override
     {
         TBase::focusOutEvent(Event);
-        Guarded(FControl, [&] { FControl->FocusLeft(Event->reason() == Qt::ActiveWindowFocusReason); });
+        Guarded(FControl, [&] {
+            if (!FControl->GetImeName().IsEmpty())
+                InputMethodSwitch().Left(Event->reason() == Qt::ActiveWindowFocusReason);
+        });
     }
 
 private:
+    // A control that names an input method asks for it while it has the
+    // focus.
+    void AskForInputMethod()
+    {
+        const AnsiString name = FControl->GetImeName();
+        if (name.IsEmpty())
+            return;
+        const QPointer<QWidget> widget(this);
+        InputMethodSwitch().Entered(
+            ToUnicode(name), [widget] { return widget && widget->hasFocus() && widget->isActiveWindow(); },
+            // The control goes with its widget.
+            [widget, this] { return widget && FComposing; });
+    }
+
     TWinControl *FControl;
+    // The input method composes text in the widget (it shows a preedit).
+    bool FComposing = false;
 };
 
 } // namespace Vcl

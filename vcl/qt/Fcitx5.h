@@ -3,7 +3,7 @@
 // fcitx5's controller as an input-method framework for ImeName.
 // Library-internal.
 
-#include "vcl/InputMethods.h"
+#include "vcl/qt/InputMethods.h"
 
 namespace Vcl {
 

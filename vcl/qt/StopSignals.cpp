@@ -1,4 +1,4 @@
-#include "vcl/StopSignals.h"
+#include "vcl/qt/StopSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

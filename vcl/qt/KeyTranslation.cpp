@@ -1,6 +1,6 @@
-#include "vcl/KeyTranslation.h"
+#include "vcl/qt/KeyTranslation.h"
 
-#include "vcl/Text.h"
+#include "vcl/qt/Text.h"
 
 #include <QKeyEvent>
 

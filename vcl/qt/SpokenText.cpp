@@ -1,6 +1,6 @@
-#include "vcl/SpokenText.h"
+#include "vcl/qt/SpokenText.h"
 
-#include "vcl/Text.h"
+#include "vcl/qt/Text.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "vcl/KeyHold.h"
+#include "vcl/qt/KeyHold.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "vcl/Accessibility.h"
+#include "vcl/qt/Accessibility.h"
 
-#include "vcl/SpokenText.h"
+#include "vcl/qt/SpokenText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

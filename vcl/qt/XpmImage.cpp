@@ -1,4 +1,4 @@
-#include "vcl/XpmImage.h"
+#include "vcl/qt/XpmImage.h"
 
 #include <algorithm>
 #include <charconv>

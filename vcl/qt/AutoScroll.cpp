@@ -1,4 +1,4 @@
-#include "vcl/AutoScroll.h"
+#include "vcl/qt/AutoScroll.h"
 
 #include <QApplication>
 #include <QScrollBar>

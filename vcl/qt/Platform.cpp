@@ -1,4 +1,4 @@
-#include "vcl/Platform.h"
+#include "vcl/qt/Platform.h"
 
 #include <QFile>
 #include <QGuiApplication>

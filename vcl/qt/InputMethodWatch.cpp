@@ -1,6 +1,6 @@
-#include "vcl/InputMethodWatch.h"
+#include "vcl/qt/InputMethodWatch.h"
 
-#include "vcl/InputMethods.h"
+#include "vcl/qt/InputMethods.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
-#include "vcl/Fcitx5.h"
+#include "vcl/qt/Fcitx5.h"
 
-#include "vcl/DBusCalls.h"
+#include "vcl/qt/DBusCalls.h"
 
 #include <QDBusArgument>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
-#include "vcl/InputMethods.h"
+#include "vcl/qt/InputMethods.h"
 
-#include "vcl/DBusCalls.h"
-#include "vcl/Fcitx5.h"
-#include "vcl/KeyHold.h"
 #include "vcl/SysUtils.h"
+#include "vcl/qt/DBusCalls.h"
+#include "vcl/qt/Fcitx5.h"
+#include "vcl/qt/KeyHold.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

@@ -1,4 +1,4 @@
-#include "vcl/SystemColours.h"
+#include "vcl/qt/SystemColours.h"
 
 #include <QApplication>
 #include <QGuiApplication>

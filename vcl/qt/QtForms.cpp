@@ -1,0 +1,271 @@
+#include "vcl/qt/AutoScroll.h"
+#include "vcl/qt/FrameMemory.h"
+#include "vcl/qt/Handles.h"
+#include "vcl/qt/InputMethods.h"
+#include "vcl/qt/Platform.h"
+#include "vcl/qt/QtWidgetset.h"
+#include "vcl/qt/Widgets.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QWheelEvent>
+#include <QWindow>
+#include <cstdio>
+
+namespace Vcl {
+
+namespace {
+
+std::string FrameKeyOf(TFormBorderStyle Style)
+{
+    return FrameKey(int(Style), ScreenPixelsPerInch());
+}
+
+void RememberFrame(TFormBorderStyle Style, const QMargins &Frame)
+{
+    const std::string failure = ProgramFrameMemory().Remember(FrameKeyOf(Style), Frame);
+    if (!failure.empty())
+        std::fprintf(stderr, "%s: the window frame is not remembered for the next start: %s\n",
+                     Application->Title().c_str(), failure.c_str());
+}
+
+class TQtForm;
+
+// The top-level widget of a form.
+class TFormWidget : public TControlWidget<QWidget>
+{
+public:
+    TFormWidget(TForm *Form, TQtForm &Handle);
+
+    TAutoScroll &Scroll() { return FScroll; }
+    const TAutoScroll &Scroll() const { return FScroll; }
+
+protected:
+    // A key that a child did not take comes up here too; the form's own
+    // OnKeyPress only sees keys typed while the form itself has the focus.
+    bool ReceivesKeys() const override { return hasFocus() || !focusWidget(); }
+
+    bool event(QEvent *Event) override;
+
+    void wheelEvent(QWheelEvent *Event) override
+    {
+        if (!FScroll.Wheel(Event))
+            QWidget::wheelEvent(Event);
+    }
+
+    void closeEvent(QCloseEvent *Event) override
+    {
+        Event->accept();
+        if (FForm == Application->MainForm())
+            Application->Terminate();
+    }
+
+private:
+    TForm *FForm;
+    TQtForm &FHandle;
+    TAutoScroll FScroll;
+};
+
+class TQtForm : public TQtWinHandle<TWSForm>
+{
+public:
+    explicit TQtForm(TForm &Form) : TQtWinHandle(nullptr), FForm(Form)
+    {
+        KeepKeysFromInputMethodPopups();
+        FWindow = new TFormWidget(&Form, *this);
+        Adopt(FWindow);
+        FWindow->setAttribute(Qt::WA_InputMethodEnabled);
+        FWindow->setFocusPolicy(Qt::NoFocus);
+        FFontRatio = ScreenDevicePixelRatio();
+    }
+
+    void SetCaption(const std::string &Utf8) override { FWindow->setWindowTitle(QString::fromStdString(Utf8)); }
+
+    void SetBorder(TFormBorderStyle Style, TBorderIcons Icons) override
+    {
+        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+        if (Style == bsNone) {
+            flags |= Qt::FramelessWindowHint;
+        } else {
+            flags |= Qt::WindowTitleHint;
+            if (Icons.Contains(biSystemMenu))
+                flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            const bool hasMinMax = Style == bsSizeable || Style == bsSingle;
+            if (hasMinMax && Icons.Contains(biMinimize))
+                flags |= Qt::WindowMinimizeButtonHint;
+            if (hasMinMax && Icons.Contains(biMaximize))
+                flags |= Qt::WindowMaximizeButtonHint;
+        }
+        FWindow->setWindowFlags(flags);
+    }
+
+    void Show(TWindowState State, bool MainForm) override
+    {
+        // Set before the window is mapped, so that the desktop sees it at once.
+        if (MainForm)
+            SetIconName(FWindow, ToUnicode(Application->Title()));
+        switch (State) {
+        case wsMaximized:
+            FWindow->showMaximized();
+            break;
+        case wsMinimized:
+            FWindow->showMinimized();
+            break;
+        case wsNormal:
+            FWindow->show();
+            break;
+        }
+    }
+
+    void Close() override { FWindow->close(); }
+
+    TWindowFacts Facts() const override
+    {
+        TWindowFacts facts;
+        const QMargins frame = Frame();
+        facts.Frame = {frame.left(), frame.top(), frame.right(), frame.bottom()};
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            facts.Available = {area.x(), area.y(), area.width(), area.height()};
+        }
+        const QPoint position = FWindow->frameGeometry().topLeft();
+        facts.Position = {position.x(), position.y()};
+        return facts;
+    }
+
+    void Place(TSize Client, bool Resizable, std::optional<TPoint> Position) override
+    {
+        if (Resizable)
+            FWindow->resize(Client.Width, Client.Height);
+        else
+            FWindow->setFixedSize(Client.Width, Client.Height);
+        if (Position)
+            FWindow->move(Position->X, Position->Y);
+    }
+
+    void CentreOnScreen() override
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->geometry();
+        const QSize outer = FWindow->frameGeometry().size();
+        FWindow->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    }
+
+    void SetControlsExtent(TSize Extent) override { FWindow->Scroll().Update(QSize(Extent.Width, Extent.Height)); }
+
+    TPoint ScrollOffset() const override
+    {
+        const QPoint offset = FWindow->Scroll().Offset();
+        return {offset.x(), offset.y()};
+    }
+
+    void ScrollInView(const TBounds &Bounds) override
+    {
+        FWindow->Scroll().ScrollInView(QRect(Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height));
+    }
+
+    bool ControlFocused() const override { return FWindow->focusWidget() != nullptr; }
+
+    void FocusWindow() override { FWindow->setFocus(Qt::ActiveWindowFocusReason); }
+
+    // The window manager framed the window: remember the frame for the
+    // next start, and place the window again, frame included.
+    void FrameChanged()
+    {
+        const QWindow *window = FWindow->windowHandle();
+        if (FFramed || !window || !FWindow->isVisible())
+            return;
+        if (window->frameMargins().isNull())
+            return;
+        FFramed = true;
+        // A maximized or minimized window's frame is not the one it opens with.
+        if (FForm.GetWindowState() == wsNormal)
+            RememberFrame(FForm.GetBorderStyle(), window->frameMargins());
+        // Placed on a scaled screen before its frame was known, with the
+        // classic one scaled, a window that lies on the screen framed stays
+        // there rather than move by a few pixels a moment after it appeared.
+        FForm.PlaceWindow(true);
+    }
+
+    // The window is on a screen now, maybe of another device pixel ratio
+    // (a Wayland output's scale): the fonts follow it, the window stays.
+    void ScreenChanged()
+    {
+        const qreal ratio = DevicePixelRatioOf(FWindow);
+        if (ratio == FFontRatio)
+            return;
+        FFontRatio = ratio;
+        const TRatioScope scope(ratio);
+        FForm.FontsChosenAgain();
+    }
+
+private:
+    // The frame around the window, or, until the window manager has framed
+    // it, the one it drew on the last start.
+    QMargins Frame() const
+    {
+        const QWindow *window = FWindow->windowHandle();
+        if (window && !window->frameMargins().isNull())
+            return window->frameMargins();
+        if (FForm.GetBorderStyle() == bsNone)
+            return {};
+        return ProgramFrameMemory().Find(FrameKeyOf(FForm.GetBorderStyle())).value_or(QMargins());
+    }
+
+    TForm &FForm;
+    TFormWidget *FWindow = nullptr;
+    bool FFramed = false;
+    // The device pixel ratio the fonts were chosen for.
+    qreal FFontRatio = 0.0;
+};
+
+TFormWidget::TFormWidget(TForm *Form, TQtForm &Handle)
+    : TControlWidget(Form), FForm(Form), FHandle(Handle),
+      FScroll(this, [Form] { Guarded(Form, [Form] { Form->ControlsScrolled(); }); })
+{}
+
+bool TFormWidget::event(QEvent *Event)
+{
+    const bool result = QWidget::event(Event);
+    switch (Event->type()) {
+    case QEvent::WindowActivate:
+        Guarded(FForm, [this] { FForm->Activated(); });
+        break;
+    case QEvent::Resize:
+        Guarded(FForm, [this] { FForm->ClientResized(); });
+        [[fallthrough]];
+    case QEvent::Show:
+    case QEvent::Move:
+        Guarded(FForm, [this] { FHandle.FrameChanged(); });
+        if (Event->type() == QEvent::Show)
+            Guarded(FForm, [this] { FHandle.ScreenChanged(); });
+        break;
+    case QEvent::ApplicationPaletteChange:
+        // The desktop's colour scheme changed; Qt tells windows only, once
+        // its event loop runs.
+        Guarded(FForm, [this] { FForm->SystemColoursChanged(); });
+        break;
+    case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+        Guarded(FForm, [this] { FHandle.ScreenChanged(); });
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+} // namespace
+
+std::unique_ptr<TWSForm> TQtWidgetset::CreateForm(TForm &Form)
+{
+    InstallAccessibility();
+    return std::make_unique<TQtForm>(Form);
+}
+
+} // namespace Vcl
