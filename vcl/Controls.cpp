@@ -220,9 +220,10 @@ void TControl::ParentFontChanged(const TFont &ParentFontValue)
     const bool hadOwnFont = !FParentFont;
     Font->AssignQuietly(ParentFontValue);
     FParentFont = true;
-    if (FHandle && hadOwnFont) {
-        FHandle->UseParentFont();
-        ApplyTextColor();
+    if (FHandle) {
+        FHandle->UseParentFont(*Font, hadOwnFont);
+        if (hadOwnFont)
+            ApplyTextColor();
     }
     FontChanged();
 }

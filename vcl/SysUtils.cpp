@@ -45,6 +45,7 @@ bool SameText(const AnsiString &Left, const AnsiString &Right)
                       [&](char a, char b) { return lower(a) == lower(b); });
 }
 
+#ifndef _WIN32
 int MulDiv(int Number, int Numerator, int Denominator)
 {
     if (Denominator == 0)
@@ -57,6 +58,7 @@ int MulDiv(int Number, int Numerator, int Denominator)
         return -1;
     return int(result);
 }
+#endif
 
 bool AnsiCodePageIsDoubleByte()
 {

@@ -39,8 +39,13 @@ AnsiString IntToStr(long long Value);
 bool SameText(const AnsiString &Left, const AnsiString &Right);
 
 // Rounds Number * Numerator / Denominator to the nearest integer, halves away
-// from zero, without overflow; -1 when Denominator is 0, as the classic one.
+// from zero, without overflow; -1 when Denominator is 0 or the result does
+// not fit, as the classic one. On Windows it is that one, the system's own.
+#ifdef _WIN32
+extern "C" __declspec(dllimport) int __stdcall MulDiv(int Number, int Numerator, int Denominator);
+#else
 int MulDiv(int Number, int Numerator, int Denominator);
+#endif
 
 // The name of the ANSI code page: on Linux the locale's character set, or
 // UTF-8 when the locale names ASCII or nothing; on Windows the system's

@@ -48,8 +48,9 @@ public:
     virtual void SetTextColor(TColor Value) = 0;
     // The control's own font.
     virtual void SetFont(const TFont &Font) = 0;
-    // The control draws in its parent's font again, and follows it.
-    virtual void UseParentFont() = 0;
+    // The control draws in its parent's font, Font, and follows it; WasOwn:
+    // it had a font of its own until now.
+    virtual void UseParentFont(const TFont &Font, bool WasOwn) = 0;
     // What a screen reader calls the control; empty: the widgetset's own.
     virtual void SetAccessibleName(const std::string &Utf8) = 0;
     // The desktop's colours changed: whatever the control draws in them

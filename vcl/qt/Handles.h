@@ -63,7 +63,11 @@ public:
     }
     void SetFont(const TFont &Font) override { FWidget->setFont(ToQFont(Font)); }
     // A widget inherits its parent's Qt font by itself.
-    void UseParentFont() override { FWidget->setFont(QFont()); }
+    void UseParentFont(const TFont &, bool WasOwn) override
+    {
+        if (WasOwn)
+            FWidget->setFont(QFont());
+    }
     void SetAccessibleName(const std::string &Utf8) override
     {
         FWidget->setAccessibleName(QString::fromStdString(Utf8));

@@ -1,5 +1,7 @@
 #include "vcl/qt/SpokenText.h"
 
+#include "vcl/ControlNames.h"
+
 #include "vcl/qt/Text.h"
 
 #include <algorithm>
@@ -7,45 +9,9 @@
 namespace Vcl {
 namespace {
 
-// The ASCII names of the control characters, as a listener knows them; the
-// blocks on the screen show their abbreviations.
-const char *const ControlNames[32] = {"null",
-                                      "start of heading",
-                                      "start of text",
-                                      "end of text",
-                                      "end of transmission",
-                                      "enquiry",
-                                      "acknowledge",
-                                      "bell",
-                                      "backspace",
-                                      "tab",
-                                      "line feed",
-                                      "vertical tab",
-                                      "form feed",
-                                      "carriage return",
-                                      "shift out",
-                                      "shift in",
-                                      "data link escape",
-                                      "device control one",
-                                      "device control two",
-                                      "device control three",
-                                      "device control four",
-                                      "negative acknowledge",
-                                      "synchronous idle",
-                                      "end of transmission block",
-                                      "cancel",
-                                      "end of medium",
-                                      "substitute",
-                                      "escape",
-                                      "file separator",
-                                      "group separator",
-                                      "record separator",
-                                      "unit separator"};
-
-QLatin1StringView ControlName(QChar Picture)
+QLatin1StringView ControlNameOf(QChar Picture)
 {
-    const char16_t code = char16_t(Picture.unicode() - ControlPictureBase);
-    return QLatin1StringView(code == 0x7F ? "delete" : ControlNames[code]);
+    return QLatin1StringView(ControlName(unsigned(Picture.unicode() - ControlPictureBase)));
 }
 
 } // namespace
@@ -62,7 +28,7 @@ TSpokenText::TSpokenText(const QString &Shown)
             FText += QLatin1Char(' ');
         FStarts.push_back(Length());
         if (picture)
-            FText += ControlName(c);
+            FText += ControlNameOf(c);
         else
             FText += c == QChar::LineSeparator ? QChar(u'\n') : c;
         FEnds.push_back(Length());

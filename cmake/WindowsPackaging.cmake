@@ -1,0 +1,1 @@
+# The zip and the installer of the Windows build.
