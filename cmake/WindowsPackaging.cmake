@@ -1,1 +1,38 @@
-# The zip and the installer of the Windows build.
+# The zip and the installer of the Windows build, beside the programs in
+# the build folder: cardbox-<version>-windows.zip and
+# cardbox-<version>-setup.exe. Both hold no time of the build: the same
+# sources give the same bytes.
+
+set(windows_zip "${CMAKE_BINARY_DIR}/cardbox-${PROJECT_VERSION}-windows.zip")
+set(windows_setup "${CMAKE_BINARY_DIR}/cardbox-${PROJECT_VERSION}-setup.exe")
+set(windows_stage "${CMAKE_BINARY_DIR}/zip")
+set(fixed_time "2026-01-01 00:00:00")
+
+add_custom_command(
+  OUTPUT "${windows_zip}"
+  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${windows_stage}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${windows_stage}"
+  COMMAND "${CMAKE_COMMAND}" -E copy $<TARGET_FILE:cardbox> $<TARGET_FILE:cardwatch> "${windows_stage}"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/README.md" "${windows_stage}/README.md"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${windows_stage}/LICENSE.txt"
+  COMMAND "${CMAKE_COMMAND}" -E chdir "${windows_stage}" "${CMAKE_COMMAND}" -E tar cf "${windows_zip}" --format=zip
+          "--mtime=${fixed_time}" -- LICENSE.txt README.md cardbox.exe cardwatch.exe
+  DEPENDS cardbox cardwatch "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
+  COMMENT "Packing cardbox-${PROJECT_VERSION}-windows.zip"
+  VERBATIM)
+
+find_program(MAKENSIS makensis)
+if(NOT MAKENSIS)
+  message(FATAL_ERROR "makensis, which makes the Windows installer, is missing: install the package nsis")
+endif()
+set(nsi "${PROJECT_SOURCE_DIR}/packaging/windows/cardbox.nsi")
+add_custom_command(
+  OUTPUT "${windows_setup}"
+  COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=1767225600" "${MAKENSIS}" -V2 -NOCD
+          "-DVERSION=${PROJECT_VERSION}" "-DBUILD=${CMAKE_BINARY_DIR}" "-DSOURCE=${PROJECT_SOURCE_DIR}"
+          "-DOUTFILE=${windows_setup}" "${nsi}"
+  DEPENDS cardbox cardwatch "${nsi}" "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
+  COMMENT "Making cardbox-${PROJECT_VERSION}-setup.exe"
+  VERBATIM)
+
+add_custom_target(windows_packages ALL DEPENDS "${windows_zip}" "${windows_setup}")

@@ -239,7 +239,9 @@ assert_outer_geometry() {
 
 assert_eq() {
     local what=$1 expected=$2 actual=$3
-    [ "$expected" = "$actual" ] || fail "$what: expected [$expected], got [$actual]"
+    [ "$expected" = "$actual" ] ||
+        fail "$what: expected [$expected], got [$actual]$(diff <(printf '%s' "$expected" | od -c) \
+            <(printf '%s' "$actual" | od -c) | sed 's/^/    /')"
 }
 
 # A message box's clipboard text, as printf would write it: CR LF line ends.

@@ -274,8 +274,6 @@ public:
     {
         HWND focus = GetFocus();
         HWND owner = GetActiveWindow();
-        if (!owner)
-            owner = ApplicationWindow();
         Make(owner);
         const std::vector<HWND> disabled = DisableOthers();
         ShowWindow(FBox, SW_SHOW);
@@ -290,7 +288,13 @@ public:
             EnableWindow(window, TRUE);
         DestroyWindow(FBox);
         FBox = nullptr;
-        if (running && focus && IsWindow(focus)) {
+        if (!running)
+            return;
+        // The window that had the focus is made the active one again, not
+        // left to whichever the window manager chooses.
+        if (owner && IsWindow(owner))
+            SetForegroundWindow(owner);
+        if (focus && IsWindow(focus)) {
             NoteFocusOrigin(TFocusOrigin::Return);
             SetFocus(focus);
         }

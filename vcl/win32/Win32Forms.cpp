@@ -48,8 +48,8 @@ TStyles StylesOf(TFormBorderStyle Border, TBorderIcons Icons)
     return styles;
 }
 
-// A form: a top-level window of the library's own class, owned by the
-// application's window.
+// A form: a top-level window of the library's own class, with its own
+// taskbar button.
 class TWin32Form : public TWin32WinHandle<TWSForm>
 {
 public:
@@ -57,9 +57,9 @@ public:
     {
         const TStyles styles = StylesOf(bsSizeable, {biSystemMenu, biMinimize, biMaximize});
         Attach(CreateWindowExW(styles.ExStyle, L"VclForm", L"", styles.Style, CW_USEDEFAULT, CW_USEDEFAULT, 320, 240,
-                               ApplicationWindow(), nullptr, Instance(), nullptr));
+                               nullptr, nullptr, Instance(), nullptr));
         if (!Window())
-            throw Exception("The window of form " + Form.Name() + " cannot be made (error " +
+            throw Exception(AnsiString("The window of form ") + Form.ClassName() + " cannot be made (error " +
                             IntToStr(static_cast<long long>(GetLastError())) + ")");
         FColor = clBtnFace;
     }
@@ -169,14 +169,6 @@ protected:
             else
                 ShowWindow(Window(), SW_HIDE);
             return 0;
-        case WM_SYSCOMMAND:
-            // The main form goes to the taskbar with the application's
-            // window, whose button stands for it.
-            if ((WParam & 0xFFF0) == SC_MINIMIZE && &FForm == Application->MainForm()) {
-                ShowWindow(ApplicationWindow(), SW_MINIMIZE);
-                return 0;
-            }
-            return Default(Msg, WParam, LParam);
         case WM_ERASEBKGND: {
             RECT client{};
             GetClientRect(Window(), &client);

@@ -7,11 +7,11 @@ namespace Vcl {
 
 namespace {
 
-// Controls are made on the application's window and moved onto their
-// parent once they have one.
+// Controls are made on a hidden window and moved onto their parent once
+// they have one.
 HWND MakeControl(const wchar_t *Class, DWORD Style, DWORD ExStyle)
 {
-    return CreateWindowExW(ExStyle, Class, L"", WS_CHILD | WS_CLIPSIBLINGS | Style, 0, 0, 0, 0, ApplicationWindow(),
+    return CreateWindowExW(ExStyle, Class, L"", WS_CHILD | WS_CLIPSIBLINGS | Style, 0, 0, 0, 0, ParkingWindow(),
                            nullptr, Instance(), nullptr);
 }
 

@@ -8,19 +8,14 @@ namespace Vcl {
 
 namespace {
 
-// The application's window: it stands for the program in the taskbar, and
-// a click on its button brings the program's last active window forward.
-class TApplicationWindow : public TWin32Window
+// The window that controls are made on, hidden, until they are placed on
+// their parent; some of user32's controls ask it still for their colours.
+class TParkingWindow : public TWin32Window
 {
 public:
-    void Make(const AnsiString &Title)
+    void Make()
     {
-        // Visible but of no size, at the screen's centre, as the classic
-        // library's own.
-        Attach(CreateWindowExW(0, L"VclApplication", WideFromAnsi(Title.Bytes()).c_str(),
-                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE | WS_CLIPSIBLINGS,
-                               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
-                               nullptr, Instance(), nullptr));
+        Attach(CreateWindowExW(0, L"VclParking", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, Instance(), nullptr));
     }
 
     void Destroy()
@@ -35,21 +30,8 @@ protected:
     LRESULT Message(UINT Msg, WPARAM WParam, LPARAM LParam) override
     {
         switch (Msg) {
-        case WM_ACTIVATE:
-            if (LOWORD(WParam) != WA_INACTIVE)
-                if (HWND popup = GetLastActivePopup(Window()); popup != Window() && IsWindowEnabled(popup))
-                    PostMessageW(Window(), WM_APP, 0, reinterpret_cast<LPARAM>(popup));
-            return 0;
-        case WM_APP:
-            SetActiveWindow(reinterpret_cast<HWND>(LParam));
-            return 0;
-        case WM_CLOSE:
-            if (TForm *main = Application->MainForm())
-                main->Close();
-            return 0;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
-            // Controls are made on this window, and some tell it still.
             if (const TWin32Window *child = Of(reinterpret_cast<HWND>(LParam)))
                 if (HBRUSH brush = child->ChildColours(reinterpret_cast<HDC>(WParam)))
                     return reinterpret_cast<LRESULT>(brush);
@@ -60,9 +42,9 @@ protected:
     }
 };
 
-TApplicationWindow &TheApplicationWindow()
+TParkingWindow &TheParkingWindow()
 {
-    static TApplicationWindow window;
+    static TParkingWindow window;
     return window;
 }
 
@@ -133,9 +115,9 @@ HINSTANCE Instance()
     return GetModuleHandleW(nullptr);
 }
 
-HWND ApplicationWindow()
+HWND ParkingWindow()
 {
-    return TheApplicationWindow().Window();
+    return TheParkingWindow().Window();
 }
 
 HICON ProgramIcon(bool Small)
@@ -195,13 +177,13 @@ bool TWin32Widgetset::Start(int &, char **, const AnsiString &Title)
     // not stretched by the system.
     SetProcessDPIAware();
     try {
-        RegisterClass(L"VclApplication");
+        RegisterClass(L"VclParking");
         RegisterClass(L"VclForm");
     } catch (const Exception &failure) {
         std::fprintf(stderr, "%s: %s\n", Title.c_str(), failure.Message.c_str());
         return false;
     }
-    TheApplicationWindow().Make(Title);
+    TheParkingWindow().Make();
     NoteStartupKeyboardLayout();
     FStarted = true;
     return true;
@@ -223,7 +205,7 @@ void TWin32Widgetset::Terminate()
 
 void TWin32Widgetset::Stop()
 {
-    TheApplicationWindow().Destroy();
+    TheParkingWindow().Destroy();
     FStarted = false;
 }
 

@@ -180,9 +180,8 @@ private:
 
 // The program's module, where its window classes and resources are.
 HINSTANCE Instance();
-// The hidden window that stands for the application: it owns the forms,
-// and its taskbar button carries the application's title.
-HWND ApplicationWindow();
+// The hidden window that controls are made on before they have a parent.
+HWND ParkingWindow();
 // The icon compiled into the program, or the system's.
 HICON ProgramIcon(bool Small);
 

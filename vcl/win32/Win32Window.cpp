@@ -121,8 +121,12 @@ HFONT FontOf(const TFont &Font, int Charset, int Width)
     HFONT &font = fonts[key];
     if (font)
         return font;
+    // Chinese text in the classic Latin font is drawn as a Chinese Windows
+    // associates that font with Chinese, in SimSun, 12 pixels high where the
+    // classic font is 11: the forms' designed widths assume its glyphs.
+    const bool associated = charset == GB2312_CHARSET && SameText(Font.GetName(), "MS Sans Serif");
     LOGFONTW description{};
-    description.lfHeight = Font.GetHeight();
+    description.lfHeight = associated ? MulDiv(Font.GetHeight(), 12, 11) : Font.GetHeight();
     description.lfWidth = Width;
     description.lfWeight = style.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
     description.lfItalic = style.Contains(fsItalic);
@@ -133,7 +137,7 @@ HFONT FontOf(const TFont &Font, int Charset, int Width)
     description.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     description.lfQuality = DEFAULT_QUALITY;
     description.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-    const std::wstring name = WideFromAnsi(Font.GetName().Bytes()).substr(0, LF_FACESIZE - 1);
+    const std::wstring name = associated ? L"SimSun" : WideFromAnsi(Font.GetName().Bytes()).substr(0, LF_FACESIZE - 1);
     name.copy(description.lfFaceName, name.size());
     font = CreateFontIndirectW(&description);
     return font;
