@@ -55,7 +55,9 @@ map_characters() {
     local text=$1 i code keycode
     for ((i = 0; i < ${#text}; i++)); do
         code=$(printf '%s' "${text:i:1}" | iconv -f UTF-8 -t UTF-32BE | od -An -tx1 | tr -d ' \n' | sed 's/^0*//')
-        keycode=$(xmodmap -pke | awk 'NF == 3 && $2 > 8 {print $2; exit}')
+        # awk reads the whole answer: leaving early would end xmodmap, and
+        # with pipefail the answer with it.
+        keycode=$(xmodmap -pke | awk 'NF == 3 && $2 > 8 && !found {print $2; found = 1}')
         [ -n "$keycode" ] || fail "no spare key for ${text:i:1}"
         xmodmap -e "keycode $keycode = U$(printf '%04X' "0x$code")"
     done
