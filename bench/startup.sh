@@ -22,6 +22,7 @@
 # once; FORGET_FRAMES=1 measures first starts instead.
 # Usage: [FORGET_FRAMES=1] bench/startup.sh <build dir> [pairs]
 source "$(dirname "$0")/../tests/e2e/lib.sh"
+source "$(dirname "$0")/pairs.sh"
 BUILD=$(cd "$1" && pwd)
 PAIRS=${2:-201}
 XSHOT=$BUILD/tests/e2e/xshot
@@ -73,23 +74,6 @@ measure() {
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     echo "$((mapped - start)) $((active - start)) $peak $((cpu / 1000))"
-}
-
-# Reads "<ours> <floor>" lines and prints "<median of ours> <median of the
-# floor> <median ratio> <lower bound> <upper bound>": the bounds are the
-# order statistics that hold the median of the ratios with 95 % confidence.
-pair_figures() {
-    awk '{o[NR] = $1; f[NR] = $2; r[NR] = $1 / $2}
-    function median(a, n,   i, j, t) {
-        for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j > 0 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
-        return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-    }
-    END {
-        n = NR
-        mo = median(o, n); mf = median(f, n); mr = median(r, n)
-        k = int(n / 2 - 0.98 * sqrt(n)); if (k < 1) k = 1
-        printf "%s %s %.3f %.3f %.3f\n", mo, mf, mr, r[k], r[n + 1 - k]
-    }'
 }
 
 printf '| program | pairs | to mapped, ms (floor) | ratio [95 %% range] | to active, ms (floor) | ratio [95 %% range] '

@@ -177,9 +177,8 @@ protected:
         }
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
-            if (const TWin32Window *child = Of(reinterpret_cast<HWND>(LParam)))
-                if (HBRUSH brush = child->ChildColours(reinterpret_cast<HDC>(WParam)))
-                    return reinterpret_cast<LRESULT>(brush);
+            if (HBRUSH brush = ChildColoursOf(WParam, LParam))
+                return reinterpret_cast<LRESULT>(brush);
             return Default(Msg, WParam, LParam);
         case WM_SIZE:
             FForm.ClientResized();

@@ -43,6 +43,10 @@ private:
     WNDPROC FOriginal = nullptr;
 };
 
+// The brush a child window of the library's asks for in a WM_CTLCOLOR...
+// message (WParam, LParam), having set its colours; null: the system's.
+HBRUSH ChildColoursOf(WPARAM WParam, LPARAM LParam);
+
 // The window of a control's handle, or null.
 HWND WindowOf(const TWSControl *Handle);
 HWND WindowOf(const TControl *Control);

@@ -75,6 +75,12 @@ LRESULT CALLBACK TWin32Window::Procedure(HWND Window, UINT Msg, WPARAM WParam, L
     return result;
 }
 
+HBRUSH ChildColoursOf(WPARAM WParam, LPARAM LParam)
+{
+    const TWin32Window *child = TWin32Window::Of(reinterpret_cast<HWND>(LParam));
+    return child ? child->ChildColours(reinterpret_cast<HDC>(WParam)) : nullptr;
+}
+
 HWND WindowOf(const TWSControl *Handle)
 {
     const auto *window = dynamic_cast<const TWin32Window *>(Handle);
