@@ -5,19 +5,15 @@
 
 set(windows_zip "${CMAKE_BINARY_DIR}/cardbox-${PROJECT_VERSION}-windows.zip")
 set(windows_setup "${CMAKE_BINARY_DIR}/cardbox-${PROJECT_VERSION}-setup.exe")
-set(windows_stage "${CMAKE_BINARY_DIR}/zip")
-set(fixed_time "2026-01-01 00:00:00")
 
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(
   OUTPUT "${windows_zip}"
-  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${windows_stage}"
-  COMMAND "${CMAKE_COMMAND}" -E make_directory "${windows_stage}"
-  COMMAND "${CMAKE_COMMAND}" -E copy $<TARGET_FILE:cardbox> $<TARGET_FILE:cardwatch> "${windows_stage}"
-  COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/README.md" "${windows_stage}/README.md"
-  COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/LICENSE" "${windows_stage}/LICENSE.txt"
-  COMMAND "${CMAKE_COMMAND}" -E chdir "${windows_stage}" "${CMAKE_COMMAND}" -E tar cf "${windows_zip}" --format=zip
-          "--mtime=${fixed_time}" -- LICENSE.txt README.md cardbox.exe cardwatch.exe
+  COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/make_zip.py" "${windows_zip}"
+          "LICENSE.txt=${PROJECT_SOURCE_DIR}/LICENSE" "README.md=${PROJECT_SOURCE_DIR}/README.md"
+          "cardbox.exe=$<TARGET_FILE:cardbox>" "cardwatch.exe=$<TARGET_FILE:cardwatch>"
   DEPENDS cardbox cardwatch "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE"
+          "${PROJECT_SOURCE_DIR}/cmake/make_zip.py"
   COMMENT "Packing cardbox-${PROJECT_VERSION}-windows.zip"
   VERBATIM)
 

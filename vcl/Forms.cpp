@@ -90,6 +90,11 @@ TApplication *Application = &TheApplication;
 
 namespace Vcl {
 
+void TWidgetset::ReportStartFailure(const AnsiString &Title, const AnsiString &Message)
+{
+    std::fprintf(stderr, "%s: %s\n", Title.c_str(), Message.c_str());
+}
+
 void Guarded(TObject *Sender, const std::function<void()> &Body)
 {
     try {
@@ -375,8 +380,8 @@ bool TApplication::AdoptForm(TForm *Form)
 
 void TApplication::ReportStartFailure()
 {
-    const AnsiString message = MessageOf(std::current_exception());
-    std::fprintf(stderr, "%s: %s\n", FTitle.IsEmpty() ? "vcl" : FTitle.c_str(), message.c_str());
+    Vcl::Widgetset().ReportStartFailure(FTitle.IsEmpty() ? AnsiString("vcl") : FTitle,
+                                        MessageOf(std::current_exception()));
     FExitCode = 1;
 }
 

@@ -181,6 +181,11 @@ public:
     // when it is no picture the window system can read.
     virtual void SetApplicationIcon(const char *FileName, const unsigned char *Data, std::size_t Size) = 0;
 
+    // Tells the user why the program could not start, as a program of this
+    // window system is heard: on standard error, and where a windowed
+    // program has none to show it, in a box of the system's own.
+    virtual void ReportStartFailure(const AnsiString &Title, const AnsiString &Message);
+
     // Shows Msg in the modal message box, or, with StopIcon, as a failure,
     // and returns once the user has closed it.
     virtual void ShowMessageBox(const AnsiString &Msg, bool StopIcon) = 0;

@@ -52,6 +52,29 @@ check_box cardbox $'UID: 8\r' "Tab, xyz in the list, Tab, 8"
 xdotool key Return
 wait_for_form "$CARDBOX_TITLE"
 
+# The focus that the keyboard brings selects the ID box's text, a click
+# does not: Ctrl+C copies the selection (and delivers its code, 3).
+xdotool type --delay 20 12
+xdotool key Tab Tab
+set_clipboard before
+xdotool key ctrl+c
+wait_until 5 sh -c '[ "$(xclip -o -selection clipboard)" = 12 ]' ||
+    fail "Tab back did not select the ID box's text: the clipboard holds '$(clipboard)'"
+read -r left top _ _ <<<"$(outer_geometry "$window")"
+xdotool mousemove $((left + 100)) $((top + 300)) click 1 # the list
+xdotool mousemove $((left + 90)) $((top + 95)) click 1   # the ID box
+set_clipboard before
+xdotool key ctrl+c
+sleep 0.5
+assert_eq "the clipboard after a click into the ID box and Ctrl+C" before "$(clipboard)"
+xdotool key Return
+check_box cardbox $'UID: 12\003\003\r' "12, Tab, Tab, Ctrl+C, a click, Ctrl+C"
+# The box lies in the middle of the screen.
+read -r box_left box_top box_width box_height <<<"$(outer_geometry "$(xdotool getactivewindow)")"
+assert_eq "the box's place" "$(((1280 - box_width) / 2)) $(((1024 - box_height) / 2))" "$box_left $box_top"
+xdotool key Return
+wait_for_form "$CARDBOX_TITLE"
+
 # Paste delivers its code, 22, and nothing of what it pastes; Alt
 # combinations, arrows and F1 deliver nothing.
 set_clipboard PASTED
@@ -68,7 +91,7 @@ wait_for_form "$CARDBOX_TITLE"
 # nothing.
 xdotool key Tab ctrl+Home ctrl+shift+End
 list=$(copy_active)
-expected=$'Input List 输入列表\r\n1#: \003741\033\r\r\n2#: 42\r\r\n3#: 9\r\r\nxyz\r\n4#: 8\r\r\n5#: \0265\r\r\n'
+expected=$'Input List 输入列表\r\n1#: \003741\033\r\r\n2#: 42\r\r\n3#: 9\r\r\nxyz\r\n4#: 8\r\r\n5#: 12\003\003\r\r\n6#: \0265\r\r\n'
 [ "$list" = "$(as_bridged "$expected")" ] ||
     fail "the list holds [$(printf '%s' "$list" | od -c | head -n 8)]"
 stop_programs "$LAST_PID"

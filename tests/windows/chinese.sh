@@ -53,7 +53,7 @@ assert_eq "the list" "$(as_bridged $'Input List 输入列表\r\n1#: 卡号7\r\r\
 # is current already.
 grep -q "^wanted '中文 (简体) - 搜狗拼音输入法'" "$VCL_IME_LOG" ||
     fail "the ID box did not look for its input method: $(cat "$VCL_IME_LOG" 2>/dev/null || echo 'no log')"
-grep -qv "that input method" "$VCL_IME_LOG" || fail "an input method of that name was found: $(cat "$VCL_IME_LOG")"
+! grep -q "that input method" "$VCL_IME_LOG" || fail "an input method of that name was found: $(cat "$VCL_IME_LOG")"
 stop_programs "$LAST_PID"
 wait_for_wine
 

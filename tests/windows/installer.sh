@@ -13,9 +13,14 @@ for exe in "$CARDBOX_EXE" "$CARDWATCH_EXE"; do
     /usr/bin/python3 "$here/check_pe.py" "$exe" || fail "$(basename "$exe") is not as designed"
 done
 
+# The zip holds the programs, the README and the licence, with the same
+# fixed time on each: nothing of when it was made.
 zip=$(ls "$WINDOWS_BUILD"/cardbox-*-windows.zip)
-assert_eq "the zip's files" "LICENSE.txt README.md cardbox.exe cardwatch.exe" \
-    "$(/usr/bin/python3 -c 'import sys, zipfile; print(*sorted(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")"
+assert_eq "the zip's files and their times" \
+    "LICENSE.txt README.md cardbox.exe cardwatch.exe {(2026, 1, 1, 0, 0, 0)}" \
+    "$(/usr/bin/python3 -c 'import sys, zipfile
+infos = zipfile.ZipFile(sys.argv[1]).infolist()
+print(*sorted(i.filename for i in infos), {i.date_time for i in infos})' "$zip")"
 
 start_x
 make_prefix

@@ -168,6 +168,14 @@ AnsiString TWin32Widgetset::ProgramName(int argc, char **argv)
     return AnsiString(name);
 }
 
+void TWin32Widgetset::ReportStartFailure(const AnsiString &Title, const AnsiString &Message)
+{
+    TWidgetset::ReportStartFailure(Title, Message);
+    // A windowed program has no console to be heard on.
+    MessageBoxW(nullptr, WideFromAnsi(Message.Bytes()).c_str(), WideFromAnsi(Title.Bytes()).c_str(),
+                MB_OK | MB_ICONERROR);
+}
+
 bool TWin32Widgetset::Start(int &, char **, const AnsiString &Title)
 {
     if (FStarted)
@@ -179,7 +187,7 @@ bool TWin32Widgetset::Start(int &, char **, const AnsiString &Title)
         RegisterClass(L"VclParking");
         RegisterClass(L"VclForm");
     } catch (const Exception &failure) {
-        std::fprintf(stderr, "%s: %s\n", Title.c_str(), failure.Message.c_str());
+        ReportStartFailure(Title, failure.Message);
         return false;
     }
     TheParkingWindow().Make();

@@ -173,6 +173,7 @@ public:
     bool AbandonAtExit() override { return false; }
     void SetApplicationIcon(const char *, const unsigned char *, std::size_t) override {}
 
+    void ReportStartFailure(const AnsiString &Title, const AnsiString &Message) override;
     void ShowMessageBox(const AnsiString &Msg, bool StopIcon) override;
 
     int ScreenPixelsPerInch() const override;
