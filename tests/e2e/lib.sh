@@ -40,6 +40,9 @@ e2e_cleanup() {
         done
     fi
     stop_everything
+    # What a test started outside its own process tree, a daemon that
+    # detached, it ends itself (stop_detached, where it defines one).
+    if declare -F stop_detached >/dev/null; then stop_detached; fi
     # E2E_KEEP=1 keeps the test's folder, logs and all, for a closer look.
     if [ -n "${E2E_KEEP:-}" ]; then echo "kept: $E2E_WORK" >&2; else rm -rf "$E2E_WORK"; fi
     exit "$status"

@@ -13,7 +13,7 @@ start_exe "$CARDBOX_EXE"
 window=$(find_window "^RFID Keyboard Input Demo1 ")
 wait_for_active "$CARDBOX_TITLE"
 # Wine draws the classic frame itself: the X window is the whole window.
-assert_outer_geometry "cardbox's window" "$window" "517 184 599 387"
+assert_outer_geometry "cardbox's window" "$window" "$(expected_outer "$window" 517 184 599 387)"
 
 # The ID box has the focus, its text selected: Ctrl+C copies it (and
 # delivers its code, 3, to the entry), and the first digit replaces it.

@@ -15,14 +15,17 @@ start_exe "$CARDWATCH_EXE"
 cardwatch=$LAST_PID
 window=$(find_window "^RFID Keyboard Input Demo2 ")
 wait_for_active "$CARDWATCH_TITLE"
-assert_outer_geometry "cardwatch's window" "$window" "395 134 604 321"
+assert_outer_geometry "cardwatch's window" "$window" "$(expected_outer "$window" 395 134 604 321)"
 
 # The labels in the classic font: the fixed-width Label4 ends inside its
 # width, the AutoSize labels are as wide as designed.
 if [ -n "$XSHOT" ] && [ -e /usr/share/wine/fonts/ms_sans_serif.ttf ]; then
     read -r client_x client_y < <(xwininfo -id "$window" |
         awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
-    frame_x=4 frame_y=23 # the classic sizing frame and caption Wine draws at 96 dpi
+    # The client area (596 by 294) lies inside the classic 4-pixel sizing
+    # border, below the title bar, whatever height Wine draws it.
+    read -r _ _ _ outer_height <<<"$(outer_geometry "$window")"
+    frame_x=4 frame_y=$((outer_height - 294 - 4))
     while read -r name left top low high; do
         ink=$("$XSHOT" --ink $((client_x + frame_x + left)) $((client_y + frame_y + top)) 440 13)
         [ "$ink" -ge "$low" ] && [ "$ink" -le "$high" ] ||

@@ -18,6 +18,26 @@ export WINEDEBUG=-all
 # No "install Mono / Gecko?" dialogs: the programs need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# The prefix's server detaches from the test, and writes the prefix's
+# registry as it ends: it ends before the prefix is removed.
+stop_detached() {
+    if [ -d "$WINEPREFIX" ]; then
+        wineserver -k 2>/dev/null || true
+        timeout 20 wineserver -w 2>/dev/null || true
+    fi
+}
+
+# The outer rectangle of a form whose designed one is Left Top Width
+# Height, as Wine frames it: a title bar taller than the classic one (Wine
+# 10's) adds to the height, so that the client area keeps its designed
+# size; prints what is expected, the actual height where it lies within that.
+expected_outer() {
+    local window=$1 left=$2 top=$3 width=$4 height=$5 actual
+    read -r _ _ _ actual <<<"$(outer_geometry "$window")"
+    if [ "$actual" -ge "$height" ] && [ "$actual" -le $((height + 16)) ]; then height=$actual; fi
+    echo "$left $top $width $height"
+}
+
 # Runs a Wine command of the prefix and waits for its server to finish.
 wine_quietly() {
     wine "$@" >>"$E2E_WORK/wine.log" 2>&1
