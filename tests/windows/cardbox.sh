@@ -60,9 +60,12 @@ set_clipboard before
 xdotool key ctrl+c
 wait_until 5 sh -c '[ "$(xclip -o -selection clipboard)" = 12 ]' ||
     fail "Tab back did not select the ID box's text: the clipboard holds '$(clipboard)'"
-read -r left top _ _ <<<"$(outer_geometry "$window")"
-xdotool mousemove $((left + 100)) $((top + 300)) click 1 # the list
-xdotool mousemove $((left + 90)) $((top + 95)) click 1   # the ID box
+# The client area (591 by 360) lies inside the classic 4-pixel sizing
+# border, below the title bar, whatever height Wine draws it.
+read -r left top _ outer_height <<<"$(outer_geometry "$window")"
+client_x=$((left + 4)) client_y=$((top + outer_height - 360 - 4))
+xdotool mousemove $((client_x + 100)) $((client_y + 290)) click 1 # the list
+xdotool mousemove $((client_x + 96)) $((client_y + 74)) click 1   # the ID box
 set_clipboard before
 xdotool key ctrl+c
 sleep 0.5
