@@ -49,35 +49,39 @@ TStyles StylesOf(TFormBorderStyle Border, TBorderIcons Icons)
 }
 
 // A form: a top-level window of the library's own class, with its own
-// taskbar button.
+// taskbar button, made as it is first shown, at its place and size, and
+// its controls with it.
 class TWin32Form : public TWin32WinHandle<TWSForm>
 {
 public:
-    explicit TWin32Form(TForm &Form) : TWin32WinHandle(Form), FForm(Form)
+    explicit TWin32Form(TForm &Form)
+        : TWin32WinHandle(Form), FForm(Form), FStyles(StylesOf(bsSizeable, {biSystemMenu, biMinimize, biMaximize}))
     {
-        const TStyles styles = StylesOf(bsSizeable, {biSystemMenu, biMinimize, biMaximize});
-        Attach(CreateWindowExW(styles.ExStyle, L"VclForm", L"", styles.Style, CW_USEDEFAULT, CW_USEDEFAULT, 320, 240,
-                               nullptr, nullptr, Instance(), nullptr));
-        if (!Window())
-            throw Exception(AnsiString("The window of form ") + Form.ClassName() + " cannot be made (error " +
-                            IntToStr(static_cast<long long>(GetLastError())) + ")");
         FColor = clBtnFace;
     }
 
-    void SetCaption(const std::string &Utf8) override { SetWindowTextW(Window(), Wide(Utf8).c_str()); }
+    void SetCaption(const std::string &Utf8) override
+    {
+        FCaption = Wide(Utf8);
+        if (Window())
+            SetWindowTextW(Window(), FCaption.c_str());
+    }
 
     void SetBorder(TFormBorderStyle Style, TBorderIcons Icons) override
     {
-        const TStyles styles = StylesOf(Style, Icons);
+        FStyles = StylesOf(Style, Icons);
+        if (!Window())
+            return;
         const LONG_PTR visible = GetWindowLongPtrW(Window(), GWL_STYLE) & WS_VISIBLE;
-        SetWindowLongPtrW(Window(), GWL_STYLE, LONG_PTR(styles.Style) | visible);
-        SetWindowLongPtrW(Window(), GWL_EXSTYLE, LONG_PTR(styles.ExStyle));
+        SetWindowLongPtrW(Window(), GWL_STYLE, LONG_PTR(FStyles.Style) | visible);
+        SetWindowLongPtrW(Window(), GWL_EXSTYLE, LONG_PTR(FStyles.ExStyle));
         SetWindowPos(Window(), nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
 
     void Show(TWindowState State, bool) override
     {
+        Realize();
         switch (State) {
         case wsMaximized:
             ShowWindow(Window(), SW_SHOWMAXIMIZED);
@@ -92,44 +96,43 @@ public:
         SetForegroundWindow(Window());
     }
 
-    void Close() override { SendMessageW(Window(), WM_CLOSE, 0, 0); }
+    void Close() override
+    {
+        if (Window())
+            SendMessageW(Window(), WM_CLOSE, 0, 0);
+    }
 
     TWindowFacts Facts() const override
     {
         TWindowFacts facts;
         RECT frame{0, 0, 0, 0};
-        AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrW(Window(), GWL_STYLE)), FALSE,
-                           DWORD(GetWindowLongPtrW(Window(), GWL_EXSTYLE)));
+        AdjustWindowRectEx(&frame, FStyles.Style, FALSE, FStyles.ExStyle);
         facts.Frame = {-frame.left, -frame.top, frame.right, frame.bottom};
         RECT area{};
         if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
             facts.Available = {area.left, area.top, area.right - area.left, area.bottom - area.top};
-        RECT outer{};
-        GetWindowRect(Window(), &outer);
-        facts.Position = {outer.left, outer.top};
+        facts.Position = {FOuter.Left, FOuter.Top};
         return facts;
     }
 
     void Place(TSize Client, bool, std::optional<TPoint> Position) override
     {
         RECT outer{0, 0, Client.Width, Client.Height};
-        AdjustWindowRectEx(&outer, DWORD(GetWindowLongPtrW(Window(), GWL_STYLE)), FALSE,
-                           DWORD(GetWindowLongPtrW(Window(), GWL_EXSTYLE)));
-        UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-        if (!Position)
-            flags |= SWP_NOMOVE;
-        const TPoint at = Position.value_or(TPoint());
-        SetWindowPos(Window(), nullptr, at.X, at.Y, outer.right - outer.left, outer.bottom - outer.top, flags);
+        AdjustWindowRectEx(&outer, FStyles.Style, FALSE, FStyles.ExStyle);
+        FOuter.Width = outer.right - outer.left;
+        FOuter.Height = outer.bottom - outer.top;
+        if (Position) {
+            FOuter.Left = Position->X;
+            FOuter.Top = Position->Y;
+        }
+        ApplyOuter(Position.has_value());
     }
 
     void CentreOnScreen() override
     {
-        RECT outer{};
-        GetWindowRect(Window(), &outer);
-        const int width = outer.right - outer.left;
-        const int height = outer.bottom - outer.top;
-        SetWindowPos(Window(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                     (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FOuter.Left = (GetSystemMetrics(SM_CXSCREEN) - FOuter.Width) / 2;
+        FOuter.Top = (GetSystemMetrics(SM_CYSCREEN) - FOuter.Height) / 2;
+        ApplyOuter(true);
     }
 
     // Controls beyond the client area are not scrolled to here: the
@@ -141,11 +144,13 @@ public:
     bool ControlFocused() const override
     {
         HWND focus = GetFocus();
-        return focus && focus != Window() && IsChild(Window(), focus);
+        return Window() && focus && focus != Window() && IsChild(Window(), focus);
     }
 
     void FocusWindow() override
     {
+        if (!Window())
+            return;
         NoteFocusOrigin(TFocusOrigin::Program);
         ::SetFocus(Window());
     }
@@ -193,7 +198,20 @@ protected:
         }
     }
 
+    HWND MakeWindow(HWND) override
+    {
+        return CreateWindowExW(FStyles.ExStyle, L"VclForm", FCaption.c_str(), FStyles.Style, FOuter.Left, FOuter.Top,
+                               FOuter.Width, FOuter.Height, nullptr, nullptr, Instance(), nullptr);
+    }
+
 private:
+    void ApplyOuter(bool Move)
+    {
+        if (Window())
+            SetWindowPos(Window(), nullptr, FOuter.Left, FOuter.Top, FOuter.Width, FOuter.Height,
+                         SWP_NOZORDER | SWP_NOACTIVATE | (Move ? 0 : SWP_NOMOVE));
+    }
+
     // The window became active: the focus goes back to the control that had
     // it, or, the first time, where the form says; leaving, that control is
     // remembered.
@@ -215,6 +233,10 @@ private:
     }
 
     TForm &FForm;
+    TStyles FStyles;
+    std::wstring FCaption;
+    // The outer rectangle, frame included.
+    TBounds FOuter{CW_USEDEFAULT, CW_USEDEFAULT, 320, 240};
     HWND FLastFocus = nullptr;
     wchar_t FPending = 0;
 };

@@ -2,18 +2,12 @@
 #include "vcl/win32/Win32Widgetset.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace Vcl {
 
 namespace {
-
-// Controls are made on a hidden window and moved onto their parent once
-// they have one.
-HWND MakeControl(const wchar_t *Class, DWORD Style, DWORD ExStyle)
-{
-    return CreateWindowExW(ExStyle, Class, L"", WS_CHILD | WS_CLIPSIBLINGS | Style, 0, 0, 0, 0, ParkingWindow(),
-                           nullptr, Instance(), nullptr);
-}
 
 std::wstring WindowText(HWND Window)
 {
@@ -23,27 +17,55 @@ std::wstring WindowText(HWND Window)
     return text;
 }
 
+// The width and height that Text takes in Font; kept, as labels are
+// measured again and again while their form is built.
+TSize Measure(HFONT Font, const std::wstring &Text)
+{
+    static std::map<std::pair<HFONT, std::wstring>, TSize> measured;
+    const auto key = std::make_pair(Font, Text);
+    if (const auto found = measured.find(key); found != measured.end())
+        return found->second;
+    static HDC context = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(context, Font);
+    SIZE extent{};
+    GetTextExtentPoint32W(context, Text.c_str(), int(Text.size()), &extent);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(context, &metrics);
+    SelectObject(context, old);
+    const TSize size{int(extent.cx), int(metrics.tmHeight)};
+    measured.emplace(key, size);
+    return size;
+}
+
+int AverageCharWidth(HFONT Font)
+{
+    static HDC context = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(context, Font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(context, &metrics);
+    SelectObject(context, old);
+    return int(metrics.tmAveCharWidth);
+}
+
 // A label: user32's static text, left-aligned on one line, its background
 // the parent's.
 class TWin32Label : public TWin32Handle<TWSLabel>
 {
 public:
-    explicit TWin32Label(TLabel &Label) : TWin32Handle(Label), FLabel(Label)
-    {
-        Attach(MakeControl(L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0));
-    }
+    explicit TWin32Label(TLabel &Label) : TWin32Handle(Label), FLabel(Label) {}
 
     void SetCaption(const std::string &Utf8) override
     {
         FCaption = Wide(Utf8);
-        SetWindowTextW(Window(), FCaption.c_str());
+        if (Window())
+            SetWindowTextW(Window(), FCaption.c_str());
     }
 
     TSize AutoSized() override
     {
-        const TSize size = Measure(Font(0));
-        UseFont(Font(0));
-        return size;
+        HFONT font = Font(0);
+        UseFont(font);
+        return Measure(font, FCaption);
     }
 
     // Text wider than the label is drawn condensed to fit, where the font
@@ -52,16 +74,10 @@ public:
     void FitToWidth(int Width) override
     {
         HFONT font = Font(0);
-        const TSize size = Measure(font);
-        if (Width > 0 && size.Width > Width) {
-            TEXTMETRICW metrics{};
-            HDC screen = GetDC(nullptr);
-            HGDIOBJ old = SelectObject(screen, font);
-            GetTextMetricsW(screen, &metrics);
-            SelectObject(screen, old);
-            ReleaseDC(nullptr, screen);
-            const int average = std::max(1, MulDiv(metrics.tmAveCharWidth, Width, size.Width));
-            if (HFONT condensed = Font(average); Measure(condensed).Width <= Width)
+        const int wide = Measure(font, FCaption).Width;
+        if (Width > 0 && wide > Width) {
+            const int average = std::max(1, MulDiv(AverageCharWidth(font), Width, wide));
+            if (HFONT condensed = Font(average); Measure(condensed, FCaption).Width <= Width)
                 font = condensed;
         }
         UseFont(font);
@@ -71,32 +87,25 @@ public:
     {
         ::SetTextColor(Context, ColorRef(FTextColor));
         SetBkMode(Context, TRANSPARENT);
-        const TWin32Window *parent = Of(GetParent(Window()));
+        const TWin32Window *parent = ParentWindow();
         return parent ? parent->Background() : GetSysColorBrush(COLOR_BTNFACE);
     }
 
 protected:
-    void ApplyFont(const TFont &) override { UseFont(Font(0)); }
+    HFONT FontFor(const TFont &) override { return Font(0); }
+
+    HWND MakeWindow(HWND Parent) override
+    {
+        return MakeChild(Parent, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, FCaption);
+    }
 
 private:
     HFONT Font(int Width) const { return FontOf(*FLabel.Font, CharsetFor(FCaption, *FLabel.Font), Width); }
 
-    TSize Measure(HFONT Font) const
-    {
-        HDC screen = GetDC(nullptr);
-        HGDIOBJ old = SelectObject(screen, Font);
-        SIZE extent{};
-        GetTextExtentPoint32W(screen, FCaption.c_str(), int(FCaption.size()), &extent);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(screen, &metrics);
-        SelectObject(screen, old);
-        ReleaseDC(nullptr, screen);
-        return {int(extent.cx), int(metrics.tmHeight)};
-    }
-
     void UseFont(HFONT Font)
     {
-        if (reinterpret_cast<HFONT>(SendMessageW(Window(), WM_GETFONT, 0, 0)) != Font)
+        FFont = Font;
+        if (Window() && reinterpret_cast<HFONT>(SendMessageW(Window(), WM_GETFONT, 0, 0)) != Font)
             SendMessageW(Window(), WM_SETFONT, WPARAM(Font), TRUE);
     }
 
@@ -105,7 +114,8 @@ private:
 };
 
 // What the ID box and the list share: user32's edit control, its keys
-// through the key path, its font in the character set its text needs.
+// through the key path, its font in the character set its text needs, and
+// its text kept until it is made.
 template <class TInterface> class TWin32EditBase : public TWin32WinHandle<TInterface>
 {
 public:
@@ -114,10 +124,23 @@ public:
 
     TWin32EditBase(TWinControl &Control) : Base(Control), FWinControl(Control) {}
 
-    std::wstring WideText() const { return WindowText(Window()); }
+    std::wstring WideText() const { return Window() ? WindowText(Window()) : FText; }
 
-    void SetReadOnlyState(bool Value) { SendMessageW(Window(), EM_SETREADONLY, Value, 0); }
-    bool ReadOnlyState() const { return (GetWindowLongPtrW(Window(), GWL_STYLE) & ES_READONLY) != 0; }
+    void SetWideText(const std::wstring &Text)
+    {
+        FText = Text;
+        if (Window())
+            SetWindowTextW(Window(), Text.c_str());
+        FollowText();
+    }
+
+    void SetReadOnlyState(bool Value)
+    {
+        FReadOnly = Value;
+        if (Window())
+            SendMessageW(Window(), EM_SETREADONLY, Value, 0);
+    }
+    bool ReadOnlyState() const { return FReadOnly; }
 
     HBRUSH ChildColours(HDC Context) const override
     {
@@ -127,66 +150,81 @@ public:
     }
 
 protected:
-    void MakeWindow(DWORD Style)
+    HWND MakeEdit(HWND Parent, DWORD Style)
     {
-        this->Attach(MakeControl(L"EDIT", Style, WS_EX_CLIENTEDGE));
+        return this->MakeChild(Parent, L"EDIT", Style | (FReadOnly ? ES_READONLY : 0), WS_EX_CLIENTEDGE, FText);
+    }
+
+    void Realized() override
+    {
+        Base::Realized();
         // The edit control holds as much text as memory allows.
-        SendMessageW(Window(), EM_SETLIMITTEXT, 0, 0);
+        SendMessageW(Window(), EM_SETLIMITTEXT, WPARAM(FMaxLength), 0);
+        FText.clear();
     }
 
-    void ApplyFont(const TFont &Font) override
+    HFONT FontFor(const TFont &Font) override
     {
-        FFont.AssignQuietly(Font);
-        FCharset = -2;
-        FollowText();
+        FFontSettings.AssignQuietly(Font);
+        return FontOf(Font, CharsetFor(WideText(), Font));
     }
 
-    void FollowText()
-    {
-        const int charset = CharsetFor(WideText(), FFont);
-        if (charset == FCharset)
-            return;
-        FCharset = charset;
-        SendMessageW(Window(), WM_SETFONT, WPARAM(FontOf(FFont, charset)), TRUE);
-    }
+    // The font follows the text's characters: the Chinese character set
+    // where it holds Chinese.
+    void FollowText() { this->ApplyFont(FFontSettings); }
 
     LRESULT Message(UINT Msg, WPARAM WParam, LPARAM LParam) override
     {
         const LRESULT result = WinControlMessage(*this, FWinControl, Msg, WParam, LParam, FPending,
                                                  [this](UINT M, WPARAM W, LPARAM L) { return this->Default(M, W, L); });
         // An edit control tells the parent it was made on of changes to its
-        // text, not the one it is on: the text it takes is followed here.
-        if ((Msg == WM_CHAR || Msg == WM_PASTE || Msg == WM_SETTEXT || Msg == EM_REPLACESEL) && IsWindow(Window()))
+        // text; the text it takes is followed here.
+        if ((Msg == WM_CHAR || Msg == WM_PASTE || Msg == EM_REPLACESEL) && Window())
             FollowText();
         return result;
     }
 
     TWinControl &FWinControl;
-    TFont FFont;
-    int FCharset = -2;
+    TFont FFontSettings;
+    std::wstring FText; // until the window is made
+    int FMaxLength = 0;
+    bool FReadOnly = false;
     wchar_t FPending = 0;
 };
 
 class TWin32Edit : public TWin32EditBase<TWSEdit>
 {
 public:
-    explicit TWin32Edit(TEdit &Edit) : TWin32EditBase(Edit) { MakeWindow(ES_AUTOHSCROLL | WS_TABSTOP); }
+    explicit TWin32Edit(TEdit &Edit) : TWin32EditBase(Edit) {}
 
     std::string Text() const override { return Utf8(WideText()); }
-    void SetText(const std::string &Utf8) override { SetWindowTextW(Window(), Wide(Utf8).c_str()); }
-    void SetMaxLength(int Value) override { SendMessageW(Window(), EM_SETLIMITTEXT, WPARAM(std::max(0, Value)), 0); }
+    void SetText(const std::string &Utf8) override { SetWideText(Wide(Utf8)); }
+    void SetMaxLength(int Value) override
+    {
+        FMaxLength = std::max(0, Value);
+        if (Window())
+            SendMessageW(Window(), EM_SETLIMITTEXT, WPARAM(FMaxLength), 0);
+    }
     bool ReadOnly() const override { return ReadOnlyState(); }
     void SetReadOnly(bool Value) override { SetReadOnlyState(Value); }
-    void SelectAll() override { SendMessageW(Window(), EM_SETSEL, 0, -1); }
+    void SelectAll() override
+    {
+        if (Window())
+            SendMessageW(Window(), EM_SETSEL, 0, -1);
+    }
+
+protected:
+    HWND MakeWindow(HWND Parent) override { return MakeEdit(Parent, ES_AUTOHSCROLL | WS_TABSTOP); }
 };
 
 // The list: a multi-line edit control, whose text ends with a line break
 // after its last line. Word wrap and scroll bars are styles that an edit
-// control takes only as it is made, so it is made again when they change.
+// control takes only as it is made, so a made one is made again when they
+// change.
 class TWin32Memo : public TWin32EditBase<TWSMemo>
 {
 public:
-    explicit TWin32Memo(TMemo &Memo) : TWin32EditBase(Memo) { Remake(); }
+    explicit TWin32Memo(TMemo &Memo) : TWin32EditBase(Memo) {}
 
     int LineCount() const override { return int(Lines().size()); }
 
@@ -202,17 +240,21 @@ public:
         std::wstring added = Wide(Utf8) + L"\r\n";
         if (!text.empty() && text.back() != L'\n')
             added = L"\r\n" + added;
+        if (!Window()) {
+            SetWideText(text + added);
+            return;
+        }
         const LPARAM end = LPARAM(GetWindowTextLengthW(Window()));
         SendMessageW(Window(), EM_SETSEL, WPARAM(end), end);
         SendMessageW(Window(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
         SendMessageW(Window(), EM_SCROLLCARET, 0, 0);
     }
 
-    void Clear() override { SetWindowTextW(Window(), L""); }
+    void Clear() override { SetWideText(L""); }
 
     void SetScrollBars(TScrollStyle Value) override
     {
-        if (Value == FScrollBars && Window())
+        if (Value == FScrollBars)
             return;
         FScrollBars = Value;
         Remake();
@@ -220,7 +262,7 @@ public:
 
     void SetWordWrap(bool Value) override
     {
-        if (Value == FWordWrap && Window())
+        if (Value == FWordWrap)
             return;
         FWordWrap = Value;
         Remake();
@@ -229,10 +271,17 @@ public:
     bool ReadOnly() const override { return ReadOnlyState(); }
     void SetReadOnly(bool Value) override { SetReadOnlyState(Value); }
 
-    void SetAccessibleName(const std::string &Utf8) override
+protected:
+    HWND MakeWindow(HWND Parent) override
     {
-        FAccessibleName = Utf8;
-        NameForScreenReaders(Window(), Utf8);
+        DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL | WS_TABSTOP;
+        if (FScrollBars == ssVertical || FScrollBars == ssBoth)
+            style |= WS_VSCROLL;
+        if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
+            style |= WS_HSCROLL;
+        if (!FWordWrap)
+            style |= ES_AUTOHSCROLL;
+        return MakeEdit(Parent, style);
     }
 
 private:
@@ -254,45 +303,21 @@ private:
         return lines;
     }
 
+    // A made window is made again with its text; one not made yet takes
+    // the styles as it is made.
     void Remake()
     {
-        DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL | WS_TABSTOP;
-        if (FScrollBars == ssVertical || FScrollBars == ssBoth)
-            style |= WS_VSCROLL;
-        if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
-            style |= WS_HSCROLL;
-        if (!FWordWrap)
-            style |= ES_AUTOHSCROLL;
         HWND old = Window();
-        if (!old) {
-            MakeWindow(style);
+        if (!old)
             return;
-        }
-        const std::wstring text = WideText();
-        RECT bounds{};
-        GetWindowRect(old, &bounds);
-        HWND parent = GetParent(old);
-        MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT *>(&bounds), 2);
-        const bool visible = (GetWindowLongPtrW(old, GWL_STYLE) & WS_VISIBLE) != 0;
-        const bool readOnly = ReadOnlyState();
-        HFONT font = reinterpret_cast<HFONT>(SendMessageW(old, WM_GETFONT, 0, 0));
+        FText = WindowText(old);
         Attach(nullptr);
         DestroyWindow(old);
-        MakeWindow(style);
-        ::SetParent(Window(), parent);
-        MoveWindow(Window(), bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, FALSE);
-        SendMessageW(Window(), WM_SETFONT, WPARAM(font), FALSE);
-        SetWindowTextW(Window(), text.c_str());
-        SetReadOnlyState(readOnly);
-        if (!FAccessibleName.empty())
-            NameForScreenReaders(Window(), FAccessibleName);
-        if (visible)
-            ShowWindow(Window(), SW_SHOWNA);
+        Realize();
     }
 
     TScrollStyle FScrollBars = ssNone;
     bool FWordWrap = true;
-    std::string FAccessibleName;
 };
 
 } // namespace

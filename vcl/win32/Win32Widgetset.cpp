@@ -8,45 +8,6 @@ namespace Vcl {
 
 namespace {
 
-// The window that controls are made on, hidden, until they are placed on
-// their parent; some of user32's controls ask it still for their colours.
-class TParkingWindow : public TWin32Window
-{
-public:
-    void Make()
-    {
-        Attach(CreateWindowExW(0, L"VclParking", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, Instance(), nullptr));
-    }
-
-    void Destroy()
-    {
-        if (HWND window = Window()) {
-            Attach(nullptr);
-            DestroyWindow(window);
-        }
-    }
-
-protected:
-    LRESULT Message(UINT Msg, WPARAM WParam, LPARAM LParam) override
-    {
-        switch (Msg) {
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLOREDIT:
-            if (HBRUSH brush = ChildColoursOf(WParam, LParam))
-                return reinterpret_cast<LRESULT>(brush);
-            return Default(Msg, WParam, LParam);
-        default:
-            return Default(Msg, WParam, LParam);
-        }
-    }
-};
-
-TParkingWindow &TheParkingWindow()
-{
-    static TParkingWindow window;
-    return window;
-}
-
 TKeyReceiver *&KeyReceiver()
 {
     static TKeyReceiver *receiver = nullptr;
@@ -114,11 +75,6 @@ HINSTANCE Instance()
     return GetModuleHandleW(nullptr);
 }
 
-HWND ParkingWindow()
-{
-    return TheParkingWindow().Window();
-}
-
 HICON ProgramIcon(bool Small)
 {
     const int size = GetSystemMetrics(Small ? SM_CXSMICON : SM_CXICON);
@@ -184,13 +140,11 @@ bool TWin32Widgetset::Start(int &, char **, const AnsiString &Title)
     // not stretched by the system.
     SetProcessDPIAware();
     try {
-        RegisterClass(L"VclParking");
         RegisterClass(L"VclForm");
     } catch (const Exception &failure) {
         ReportStartFailure(Title, failure.Message);
         return false;
     }
-    TheParkingWindow().Make();
     NoteStartupKeyboardLayout();
     FStarted = true;
     return true;
@@ -199,6 +153,13 @@ bool TWin32Widgetset::Start(int &, char **, const AnsiString &Title)
 int TWin32Widgetset::Run(TForm &MainForm)
 {
     MainForm.Show();
+    // What screen readers are told of the controls, once the loop has shown
+    // the window and has nothing else to do: it takes Windows'
+    // accessibility up, which the window need not wait for.
+    SetTimer(nullptr, 0, USER_TIMER_MINIMUM, [](HWND, UINT, UINT_PTR Timer, DWORD) {
+        KillTimer(nullptr, Timer);
+        Guarded(nullptr, [] { NameForScreenReadersFromNow(); });
+    });
     PumpMessages([] { return false; });
     MSG quit{};
     PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
@@ -212,7 +173,6 @@ void TWin32Widgetset::Terminate()
 
 void TWin32Widgetset::Stop()
 {
-    TheParkingWindow().Destroy();
     FStarted = false;
 }
 

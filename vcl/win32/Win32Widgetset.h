@@ -5,13 +5,17 @@
 
 #include "vcl/Widgetset.h"
 
+#include <vector>
 #include <windows.h>
 
 namespace Vcl {
 
 // A window of the library's, a control's or its own, whose messages come
 // to Message first: user32's controls are subclassed, the library's own
-// classes are taken over as they are made.
+// classes are taken over as they are made. A control's window is made only
+// once its parent's is, with its parent, place, font and text as they are
+// by then (Realize), as the classic library makes its handles: a form's
+// controls are made together as it is first shown, each once.
 class TWin32Window
 {
 public:
@@ -20,6 +24,7 @@ public:
     TWin32Window(const TWin32Window &) = delete;
     TWin32Window &operator=(const TWin32Window &) = delete;
 
+    // Null until the window is made.
     HWND Window() const { return FWindow; }
     // The library's window that Window is, or null.
     static TWin32Window *Of(HWND Window);
@@ -30,18 +35,39 @@ public:
     // Colours for a child's WM_CTLCOLOR... message; null: the system's.
     virtual HBRUSH ChildColours(HDC) const { return nullptr; }
 
+    // Makes the window, on its parent's, and then its children's.
+    void Realize();
+
 protected:
+    // Makes the window of this kind as it is now, on Parent (null: a
+    // top-level window); the base then takes it over.
+    virtual HWND MakeWindow(HWND Parent) = 0;
+    // Gives a window just made what was set before it existed.
+    virtual void Realized() {}
     // Takes Window over, or lets go of the one it has (null).
     void Attach(HWND Window);
     virtual LRESULT Message(UINT Msg, WPARAM WParam, LPARAM LParam);
     LRESULT Default(UINT Msg, WPARAM WParam, LPARAM LParam);
+    // Moves this window under Parent, made at once where Parent's is.
+    void Adopt(TWin32Window *Parent);
+    TWin32Window *ParentWindow() const { return FParent; }
 
 private:
     static LRESULT CALLBACK Procedure(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
 
     HWND FWindow = nullptr;
     WNDPROC FOriginal = nullptr;
+    TWin32Window *FParent = nullptr;
+    std::vector<TWin32Window *> FChildren;
 };
+
+// Names Window for screen readers, where its own text does not; done once
+// the program's first window shows, as nothing needs it before.
+void NameForScreenReaders(HWND Window, const std::string &Utf8);
+// Gives the names asked for so far, and each one asked for later at once.
+void NameForScreenReadersFromNow();
+// The program's module, where its window classes and resources are.
+HINSTANCE Instance();
 
 // The brush a child window of the library's asks for in a WM_CTLCOLOR...
 // message (WParam, LParam), having set its colours; null: the system's.
@@ -79,7 +105,8 @@ std::string CharactersOf(wchar_t Unit, wchar_t &Pending);
 LRESULT WinControlMessage(TWin32Window &Window, TWinControl &Control, UINT Msg, WPARAM WParam, LPARAM LParam,
                           wchar_t &Pending, const std::function<LRESULT(UINT, WPARAM, LPARAM)> &Default);
 
-// The controls' handles: what every control asks, done on a window.
+// The controls' handles: what every control asks, done on a window, or
+// kept for it until it is made.
 template <class TInterface> class TWin32Handle : public TInterface, public TWin32Window
 {
 public:
@@ -87,52 +114,91 @@ public:
 
     TControl *Control() const override { return &FControl; }
 
-    void SetParent(TWSControl *Parent) override;
+    void SetParent(TWSControl *Parent) override { Adopt(dynamic_cast<TWin32Window *>(Parent)); }
     void SetBounds(const TBounds &Bounds) override
     {
-        MoveWindow(Window(), Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height, TRUE);
+        FBounds = Bounds;
+        if (Window())
+            MoveWindow(Window(), Bounds.Left, Bounds.Top, Bounds.Width, Bounds.Height, TRUE);
     }
-    void SetVisible(bool Value) override { ShowWindow(Window(), Value ? SW_SHOWNA : SW_HIDE); }
-    void SetEnabled(bool Value) override { EnableWindow(Window(), Value); }
+    void SetVisible(bool Value) override
+    {
+        FVisible = Value;
+        if (Window())
+            ShowWindow(Window(), Value ? SW_SHOWNA : SW_HIDE);
+    }
+    void SetEnabled(bool Value) override
+    {
+        FEnabled = Value;
+        if (Window())
+            EnableWindow(Window(), Value);
+    }
     void SetColor(TColor Value) override
     {
         FColor = Value;
-        InvalidateRect(Window(), nullptr, TRUE);
+        if (Window())
+            InvalidateRect(Window(), nullptr, TRUE);
     }
     void SetTextColor(TColor Value) override
     {
         FTextColor = Value;
-        InvalidateRect(Window(), nullptr, TRUE);
+        if (Window())
+            InvalidateRect(Window(), nullptr, TRUE);
     }
     void SetFont(const TFont &Font) override { ApplyFont(Font); }
     // A window does not follow its parent's font by itself.
     void UseParentFont(const TFont &Font, bool) override { ApplyFont(Font); }
-    void SetAccessibleName(const std::string &Utf8) override;
-    void SystemColoursChanged() override { InvalidateRect(Window(), nullptr, TRUE); }
+    void SetAccessibleName(const std::string &Utf8) override
+    {
+        FAccessibleName = Utf8;
+        if (Window())
+            NameForScreenReaders(Window(), Utf8);
+    }
+    void SystemColoursChanged() override
+    {
+        if (Window())
+            InvalidateRect(Window(), nullptr, TRUE);
+    }
 
     HBRUSH Background() const override { return BrushOf(FColor); }
 
 protected:
-    virtual void ApplyFont(const TFont &Font) { SendMessageW(Window(), WM_SETFONT, WPARAM(FontOf(Font)), TRUE); }
+    // The window's font, as it is now.
+    virtual HFONT FontFor(const TFont &Font) { return FontOf(Font); }
+
+    void ApplyFont(const TFont &Font)
+    {
+        FFont = FontFor(Font);
+        if (Window() && reinterpret_cast<HFONT>(SendMessageW(Window(), WM_GETFONT, 0, 0)) != FFont)
+            SendMessageW(Window(), WM_SETFONT, WPARAM(FFont), TRUE);
+    }
+
+    // Makes a child window of Class and Style at the control's place.
+    HWND MakeChild(HWND Parent, const wchar_t *Class, DWORD Style, DWORD ExStyle, const std::wstring &Text = {})
+    {
+        return CreateWindowExW(
+            ExStyle, Class, Text.c_str(),
+            WS_CHILD | WS_CLIPSIBLINGS | Style | (FVisible ? WS_VISIBLE : 0) | (FEnabled ? 0 : WS_DISABLED),
+            FBounds.Left, FBounds.Top, FBounds.Width, FBounds.Height, Parent, nullptr, Instance(), nullptr);
+    }
+
+    void Realized() override
+    {
+        if (FFont)
+            SendMessageW(Window(), WM_SETFONT, WPARAM(FFont), FALSE);
+        if (!FAccessibleName.empty())
+            NameForScreenReaders(Window(), FAccessibleName);
+    }
 
     TControl &FControl;
+    TBounds FBounds;
+    bool FVisible = true;
+    bool FEnabled = true;
+    HFONT FFont = nullptr;
     TColor FColor = clWindow;
     TColor FTextColor = clWindowText;
+    std::string FAccessibleName;
 };
-
-// Names Window for screen readers, where its own text does not.
-void NameForScreenReaders(HWND Window, const std::string &Utf8);
-
-template <class TInterface> void TWin32Handle<TInterface>::SetParent(TWSControl *Parent)
-{
-    if (HWND parent = WindowOf(Parent))
-        ::SetParent(Window(), parent);
-}
-
-template <class TInterface> void TWin32Handle<TInterface>::SetAccessibleName(const std::string &Utf8)
-{
-    NameForScreenReaders(Window(), Utf8);
-}
 
 // The same for windowed controls: focus.
 template <class TInterface> class TWin32WinHandle : public TWin32Handle<TInterface>
@@ -141,18 +207,16 @@ public:
     using TWin32Handle<TInterface>::TWin32Handle;
     using TWin32Handle<TInterface>::Window;
 
-    void SetTabStop(bool Value) override
-    {
-        const LONG_PTR style = GetWindowLongPtrW(Window(), GWL_STYLE);
-        SetWindowLongPtrW(Window(), GWL_STYLE, Value ? style | WS_TABSTOP : style & ~LONG_PTR(WS_TABSTOP));
-    }
-    bool Focused() const override { return GetFocus() == Window(); }
+    // Tab follows the form's tab list, which the message loop asks.
+    void SetTabStop(bool) override {}
+    bool Focused() const override { return Window() && GetFocus() == Window(); }
     void SetFocus(TFocusCause) override
     {
+        if (!Window())
+            return; // it takes the focus as its form is activated
         NoteFocusOrigin(TFocusOrigin::Program);
         ::SetFocus(Window());
     }
-    // Tab follows the form's tab list, which the message loop asks.
     void SetTabChain(const std::vector<TWSWinControl *> &) override {}
 };
 
@@ -183,10 +247,6 @@ private:
     bool FStarted = false;
 };
 
-// The program's module, where its window classes and resources are.
-HINSTANCE Instance();
-// The hidden window that controls are made on before they have a parent.
-HWND ParkingWindow();
 // The icon compiled into the program, or the system's.
 HICON ProgramIcon(bool Small);
 

@@ -1,6 +1,7 @@
 #include "vcl/win32/Text.h"
 #include "vcl/win32/Win32Widgetset.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -15,11 +16,47 @@ const wchar_t *const WindowProperty = L"VclWindow";
 
 TWin32Window::~TWin32Window()
 {
+    if (FParent)
+        std::erase(FParent->FChildren, this);
+    for (TWin32Window *child : FChildren)
+        child->FParent = nullptr;
     if (FWindow && IsWindow(FWindow)) {
         HWND window = FWindow;
         Attach(nullptr);
         DestroyWindow(window);
     }
+}
+
+void TWin32Window::Adopt(TWin32Window *Parent)
+{
+    if (Parent == FParent)
+        return;
+    if (FParent)
+        std::erase(FParent->FChildren, this);
+    FParent = Parent;
+    if (!FParent)
+        return;
+    FParent->FChildren.push_back(this);
+    if (FWindow && FParent->FWindow)
+        ::SetParent(FWindow, FParent->FWindow);
+    else if (!FWindow && FParent->FWindow)
+        Realize();
+}
+
+void TWin32Window::Realize()
+{
+    if (!FWindow) {
+        HWND parent = FParent ? FParent->FWindow : nullptr;
+        if (FParent && !parent)
+            return; // made with its parent
+        HWND window = MakeWindow(parent);
+        if (!window)
+            throw Exception("A window cannot be made (error " + IntToStr(static_cast<long long>(GetLastError())) + ")");
+        Attach(window);
+        Realized();
+    }
+    for (TWin32Window *child : FChildren)
+        child->Realize();
 }
 
 TWin32Window *TWin32Window::Of(HWND Window)
