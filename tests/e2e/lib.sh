@@ -66,26 +66,60 @@ descendants() {
         }'
 }
 
+# When process Pid began, in clock ticks since boot; nothing once it has
+# gone. A PID is given again once its process has ended and been reaped, on
+# a busy machine within a minute, so a PID with its start time names one
+# process.
+start_time() {
+    local stat fields
+    { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
+    read -r -a fields <<<"${stat##*) }"
+    echo "${fields[19]}"
+}
+
+# Whether process Pid is still the one that began at Start.
+same_process() {
+    [ -n "$2" ] && [ "$(start_time "$1")" = "$2" ]
+}
+
 # Ends every process the test started, and theirs: SIGTERM to what it
 # started, last started first (a window manager after its windows), so
 # that each can close what it opened; after 5 seconds, SIGKILL to anything
-# of the test still there, also what a stuck process left behind.
+# of the test still there, also what a stuck process left behind. Only
+# processes of the test's family as it was when this began get a signal: a
+# PID of one that ended earlier may belong to another test's process now.
 stop_everything() {
-    local family pid deadline=$((SECONDS + 5))
-    family=$(descendants)
-    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-        kill "${E2E_PIDS[i]}" 2>/dev/null || true
+    local pid i deadline=$((SECONDS + 5))
+    local -A started=()
+    for pid in $(descendants); do
+        started[$pid]=$(start_time "$pid")
     done
-    for pid in $family; do
-        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${E2E_PIDS[i]}
+        if same_process "$pid" "${started[$pid]:-}"; then kill "$pid" 2>/dev/null || true; fi
+    done
+    for pid in "${!started[@]}"; do
+        while same_process "$pid" "${started[$pid]}" && [ "$SECONDS" -lt "$deadline" ]; do
             sleep 0.05
         done
     done
-    for pid in $family; do
-        kill -KILL "$pid" 2>/dev/null || true
+    for pid in "${!started[@]}"; do
+        if same_process "$pid" "${started[$pid]}"; then kill -KILL "$pid" 2>/dev/null || true; fi
     done
     for pid in "${E2E_PIDS[@]}"; do
         wait "$pid" 2>/dev/null || true
+    done
+}
+
+# Signals each of Pids that is still a process of this test's family
+# (kill's arguments: a signal first, if any, then the Pids); one that has
+# ended is left alone, its PID perhaps another's by now.
+signal_own() {
+    local signal=() pid family
+    [[ "${1:-}" != -* ]] || { signal=("$1"); shift; }
+    family=" $(descendants | paste -sd ' ') "
+    for pid in "$@"; do
+        [[ "$family" != *" $pid "* ]] || kill "${signal[@]}" "$pid" 2>/dev/null || true
     done
 }
 
@@ -107,6 +141,7 @@ start_x() {
     display_file=$(mktemp "$E2E_WORK/display.XXXXXX")
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>"$E2E_WORK/xvfb.log" &
     E2E_PIDS+=($!)
+    local xvfb=$!
     wait_until 10 test -s "$display_file" || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$display_file")"
     # OPENBOX_RC, if set, is the window manager's configuration.
@@ -123,11 +158,24 @@ start_x() {
         wait_until 3 sh -c 'xprop -id "$(xdotool search --name "^e2e-probe\$" | head -n 1)" _NET_FRAME_EXTENTS |
             grep -q =' && framed=1
         # The probe may be gone already (it says why in probe.log).
-        kill "$probe" 2>/dev/null || true
+        signal_own "$probe"
         wait "$probe" 2>/dev/null || true
         [ "$framed" -eq 1 ] && return 0
     done
-    fail "openbox does not manage windows"
+    x_server_state "$xvfb" "${DISPLAY#:}"
+    fail "openbox does not manage windows: $X_SERVER_STATE"
+}
+
+# Whether the X server Pid of display Number runs and listens there, or how
+# it ended, in X_SERVER_STATE: only this shell can wait for its child.
+x_server_state() {
+    local status=0
+    if kill -0 "$1" 2>/dev/null; then
+        X_SERVER_STATE="Xvfb runs, with $(grep -c "@/tmp/.X11-unix/X$2\$" /proc/net/unix) socket(s) at :$2"
+    else
+        wait "$1" 2>/dev/null || status=$?
+        X_SERVER_STATE="Xvfb ended with status $status"
+    fi
 }
 
 # Starts Program (with its arguments) in the background; its output goes to
@@ -144,7 +192,7 @@ start_program() {
 # fails if one is still there 10 seconds after SIGTERM.
 stop_programs() {
     local pid
-    kill "$@"
+    signal_own "$@"
     for pid in "$@"; do
         wait_for_exit "$pid" "$(ps -o args= -p "$pid" || echo "process $pid") did not end on SIGTERM"
     done

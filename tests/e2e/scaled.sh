@@ -145,7 +145,7 @@ resizes_after_mapping() {
         marker=$!
         wait_until 4 grep -q MapNotify "$events" && seen=yes || seen=
         # The marker may be gone already (it says why in probe.log).
-        kill "$marker" 2>/dev/null || true
+        signal_own "$marker"
         wait "$marker" 2>/dev/null || true
         [ -z "$seen" ] || break
     done
