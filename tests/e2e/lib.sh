@@ -141,7 +141,8 @@ start_x() {
     display_file=$(mktemp "$E2E_WORK/display.XXXXXX")
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>"$E2E_WORK/xvfb.log" &
     E2E_PIDS+=($!)
-    local xvfb=$!
+    local xvfb=$! xvfb_started
+    xvfb_started=$(start_time "$xvfb")
     wait_until 10 test -s "$display_file" || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$display_file")"
     # OPENBOX_RC, if set, is the window manager's configuration.
@@ -162,16 +163,18 @@ start_x() {
         wait "$probe" 2>/dev/null || true
         [ "$framed" -eq 1 ] && return 0
     done
-    x_server_state "$xvfb" "${DISPLAY#:}"
+    x_server_state "$xvfb" "$xvfb_started" "${DISPLAY#:}"
     fail "openbox does not manage windows: $X_SERVER_STATE"
 }
 
-# Whether the X server Pid of display Number runs and listens there, or how
-# it ended, in X_SERVER_STATE: only this shell can wait for its child.
+# Whether the X server Pid, begun at Start, of display Number runs and
+# listens there, or how it ended, in X_SERVER_STATE: only this shell can
+# wait for its child. The shell reaps it as it ends, so its PID may be
+# another process's by now.
 x_server_state() {
     local status=0
-    if kill -0 "$1" 2>/dev/null; then
-        X_SERVER_STATE="Xvfb runs, with $(grep -c "@/tmp/.X11-unix/X$2\$" /proc/net/unix) socket(s) at :$2"
+    if same_process "$1" "$2"; then
+        X_SERVER_STATE="Xvfb runs, with $(grep -c "@/tmp/.X11-unix/X$3\$" /proc/net/unix) socket(s) at :$3"
     else
         wait "$1" 2>/dev/null || status=$?
         X_SERVER_STATE="Xvfb ended with status $status"
