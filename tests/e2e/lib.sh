@@ -235,10 +235,15 @@ active_window_name() {
     xdotool getwindowname "$(xdotool getactivewindow 2>/dev/null)" 2>/dev/null
 }
 
-# Waits until the active window's title is exactly Name.
+# Waits until the active window's title is exactly Name and that window
+# has the keyboard's focus: a window manager names a window active as it
+# asks it to take the focus, and a program that takes the focus itself
+# (Wine does, on WM_TAKE_FOCUS) may do so later on a busy machine, the keys
+# typed meanwhile going to the window focused before.
 wait_for_active() {
-    wait_until 10 sh -c '[ "$(xdotool getwindowname "$(xdotool getactivewindow)")" = "$1" ]' _ "$1" ||
-        fail "the active window is '$(active_window_name || true)', not '$1'"
+    wait_until 10 sh -c 'active=$(xdotool getactivewindow) && [ "$(xdotool getwindowname "$active")" = "$1" ] &&
+        [ "$(xdotool getwindowfocus)" = "$active" ]' _ "$1" ||
+        fail "the active window is '$(active_window_name || true)' and the keyboard's focus on $(xdotool getwindowfocus 2>/dev/null || echo 'no window'), not '$1' with the focus"
 }
 
 clipboard() {
