@@ -285,7 +285,7 @@ void TForm::PlaceWindow(bool KeepPlaceOnScreen)
     request.Denominator = FDesignTextHeight;
     request.Extent = ControlsExtent();
     request.Frame = FBorderStyle == bsNone ? TMargins() : facts.Frame;
-    request.Available = facts.Available;
+    request.Screens = facts.Screens;
     if (KeepPlaceOnScreen)
         request.Current = facts.Position;
     const Vcl::TPlacement placement = Vcl::PlaceForm(request);

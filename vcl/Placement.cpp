@@ -51,7 +51,9 @@ TPlacement PlaceForm(const TPlacementRequest &Request)
     TSize client =
         AtLeast(AtLeast(Scaled(designedClient, Request.Numerator, Request.Denominator), Minus(designed, frame)),
                 Request.Extent);
-    const TBounds &area = Request.Available;
+    TPoint position{MulDiv(Request.Designed.Left, Request.Numerator, Request.Denominator),
+                    MulDiv(Request.Designed.Top, Request.Numerator, Request.Denominator)};
+    const TBounds area = WorkAreaAt(Request.Screens, position);
     if (!area.IsEmpty())
         client = AtMost(client, Minus({area.Width, area.Height}, frame));
     client = AtLeast(client, {1, 1});
@@ -62,19 +64,24 @@ TPlacement PlaceForm(const TPlacementRequest &Request)
     const TSize fittingFrame =
         margins.IsNull() ? Scaled(Request.ClassicFrame, Request.Numerator, Request.Denominator) : frame;
     const TSize outer = Plus(client, fittingFrame);
-    TPoint position{MulDiv(Request.Designed.Left, Request.Numerator, Request.Denominator),
-                    MulDiv(Request.Designed.Top, Request.Numerator, Request.Denominator)};
-    // At the design resolution the window opens where the description
-    // places it, as it always has.
-    const bool scaled = Request.Numerator != Request.Denominator;
-    if (scaled && !area.IsEmpty()) {
-        // Rather than move by a few pixels a moment after it appeared.
-        if (Request.Current && area.Contains({Request.Current->X, Request.Current->Y, outer.Width, outer.Height}))
-            return {*Request.Current, client};
-        position = {FitInto(position.X, outer.Width, area.Left, area.Width),
-                    FitInto(position.Y, outer.Height, area.Top, area.Height)};
-    }
-    return {position, client};
+    const auto liesWhole = [&](TPoint At) { return area.Contains({At.X, At.Y, outer.Width, outer.Height}); };
+    // A window that the screen holds opens exactly where it was designed to.
+    if (area.IsEmpty() || liesWhole(position))
+        return {position, client};
+    // Rather than move by a few pixels a moment after it appeared.
+    if (Request.Current && liesWhole(*Request.Current))
+        return {*Request.Current, client};
+    return {{FitInto(position.X, outer.Width, area.Left, area.Width),
+             FitInto(position.Y, outer.Height, area.Top, area.Height)},
+            client};
+}
+
+TBounds WorkAreaAt(const std::vector<TScreenArea> &Screens, TPoint Point)
+{
+    for (const TScreenArea &screen : Screens)
+        if (screen.Bounds.Contains({Point.X, Point.Y, 1, 1}))
+            return screen.WorkArea;
+    return Screens.empty() ? TBounds() : Screens.front().WorkArea;
 }
 
 } // namespace Vcl

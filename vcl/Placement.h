@@ -6,8 +6,17 @@
 #include "vcl/Classes.h"
 
 #include <optional>
+#include <vector>
 
 namespace Vcl {
+
+// One screen of the desktop: all of it, and the part that windows may take
+// (the screen less the desktop's panels).
+struct TScreenArea
+{
+    TBounds Bounds;
+    TBounds WorkArea;
+};
 
 struct TPlacementRequest
 {
@@ -23,8 +32,8 @@ struct TPlacementRequest
     // The frame that the window system gives; empty until it has framed
     // the window.
     TMargins Frame;
-    // The part of the screen that windows may take; empty where unknown.
-    TBounds Available;
+    // The desktop's screens, the primary one first; none where unknown.
+    std::vector<TScreenArea> Screens;
     // Where the framed window's outer top-left lies now, when it may stay
     // there: once framed, a window placed before its frame was known.
     std::optional<TPoint> Current;
@@ -39,12 +48,17 @@ struct TPlacement
 // The client area scales with the controls, so that each keeps its
 // designed margin to the window's edges, and never ends short of them; a
 // frame taller than the classic one adds to the outer size, a thinner one
-// leaves the designed outer size as it is. The window is no larger than the
-// available area; on a scaled screen its designed position scales by the
-// same ratio and moves as far as it must to lie in that area, frame
-// included, with the classic frame scaled where the frame is not known yet;
-// a window placed so and framed since stays at its Current place where it
-// lies in that area there.
+// leaves the designed outer size as it is. The designed position scales by
+// the same ratio. The window is no larger than the work area of the screen
+// that holds that position (else the primary one's), and where it would not
+// lie whole in that area, frame included (the classic frame, scaled, where
+// the frame is not known yet), it moves the least distance that puts it
+// there; a window moved so and framed since stays at its Current place
+// where it lies in that area there.
 TPlacement PlaceForm(const TPlacementRequest &Request);
+
+// The work area of the screen that holds Point, else of the primary one;
+// empty where no screen is known.
+TBounds WorkAreaAt(const std::vector<TScreenArea> &Screens, TPoint Point);
 
 } // namespace Vcl

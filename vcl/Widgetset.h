@@ -11,6 +11,7 @@
 // how a control shows them is the widgetset's affair.
 
 #include "vcl/Forms.h"
+#include "vcl/Placement.h"
 #include "vcl/StdCtrls.h"
 
 #include <memory>
@@ -112,8 +113,8 @@ struct TWindowFacts
 {
     // The frame around the client area; empty until it is known.
     TMargins Frame;
-    // The part of the screen that windows may take; empty where unknown.
-    TBounds Available;
+    // The desktop's screens, the primary one first; none where unknown.
+    std::vector<TScreenArea> Screens;
     // Where the outer window lies now, frame included.
     TPoint Position;
 };

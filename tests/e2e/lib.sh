@@ -135,11 +135,12 @@ wait_until() {
 }
 
 # Starts Xvfb on a free display, and openbox on it: without a window
-# manager the focus is not given back when a modal box closes.
+# manager the focus is not given back when a modal box closes. The screen
+# is E2E_SCREEN pixels wide and high (1280x1024 unless given).
 start_x() {
     local display_file
     display_file=$(mktemp "$E2E_WORK/display.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>"$E2E_WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$display_file" 2>"$E2E_WORK/xvfb.log" &
     E2E_PIDS+=($!)
     local xvfb=$! xvfb_started
     xvfb_started=$(start_time "$xvfb")
@@ -294,6 +295,42 @@ assert_outer_geometry() {
         sleep 0.05
     done
     assert_eq "$what" "$expected" "$(outer_geometry "$window")"
+}
+
+# The desktop's work area, "left top width height": the screen less what
+# docks and panels reserve (_NET_WORKAREA, of the first desktop).
+work_area() {
+    xprop -root _NET_WORKAREA | sed -n 's/.*= //p' | tr -d ' ' | cut -d, -f1-4 | tr , ' '
+}
+
+# A dock along the screen's foot that reserves Height pixels there, as a
+# panel does (_NET_WM_STRUT_PARTIAL); waits until the work area is less by
+# that much.
+start_dock() {
+    local height=$1 screen_height window
+    screen_height=$(xwininfo -root | awk '/^ *Height:/ {print $NF}')
+    xmessage -title e2e-dock dock >>"$E2E_WORK/dock.log" 2>&1 &
+    E2E_PIDS+=($!)
+    window=$(find_window '^e2e-dock$')
+    xprop -id "$window" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,0,$height,0,0,0,0,0,0,0,65535"
+    wait_until 5 sh -c '[ "$(xprop -root _NET_WORKAREA | cut -d, -f4 | tr -d " ")" = "$1" ]' _ \
+        $((screen_height - height)) || fail "the dock reserved no strip: the work area is $(work_area)"
+}
+
+# Where a window whose outer rectangle is Left Top Width Height goes in the
+# work area Area ("left top width height"): where it lies whole there, at
+# that place, else moved the least distance that puts it whole there.
+least_distance_place() {
+    local area_left area_top area_width area_height
+    read -r area_left area_top area_width area_height <<<"$5"
+    echo "$(fit_span "$1" "$3" "$area_left" "$area_width") $(fit_span "$2" "$4" "$area_top" "$area_height")"
+}
+
+# Where a length Length starting at At fits into the span of Room from Low.
+fit_span() {
+    local at=$1 length=$2 low=$3 room=$4
+    at=$((at < low + room - length ? at : low + room - length))
+    echo $((at > low ? at : low))
 }
 
 assert_eq() {

@@ -242,7 +242,7 @@ private slots:
         QTest::newRow("144 dpi, framed since, off the screen where it is: fitted")
             << 20 << openbox << screen << std::optional<QPoint>(QPoint(375, 283)) << QPoint(1280 - 911, 283)
             << QSize(909, 554);
-        QTest::newRow("96 dpi, framed since: where the description places it")
+        QTest::newRow("96 dpi, framed since, on the screen: where the description places it")
             << 13 << openbox << screen << std::optional<QPoint>(QPoint(516, 164)) << QPoint(517, 184)
             << QSize(597, 362);
         QTest::newRow("144 dpi under a tall top panel")
@@ -266,12 +266,91 @@ private slots:
         request.Denominator = 13;
         request.Extent = {MulDiv(585, textHeight, 13), MulDiv(353, textHeight, 13)};
         request.Frame = {frame.left(), frame.top(), frame.right(), frame.bottom()};
-        request.Available = {available.x(), available.y(), available.width(), available.height()};
+        request.Screens = {{{0, 0, 1280, 1024}, {available.x(), available.y(), available.width(), available.height()}}};
         if (current)
             request.Current = TPoint{current->x(), current->y()};
         const Vcl::TPlacement placement = Vcl::PlaceForm(request);
         QCOMPARE(QPoint(placement.Position.X, placement.Position.Y), position);
         QCOMPARE(QSize(placement.Client.Width, placement.Client.Height), client);
+    }
+
+    // At the design resolution, framed by openbox (1, 20, 1, 5): a window
+    // the work area holds opens exactly as designed, one it would cut off
+    // moves the least distance onto it and keeps its size.
+    void opensWholeOnSmallScreens_data()
+    {
+        QTest::addColumn<QRect>("designed");
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<std::optional<QPoint>>("current");
+        QTest::addColumn<QPoint>("position");
+        const QRect cardbox(517, 184, 599, 387);
+        const QRect cardwatch(395, 134, 604, 321);
+        const std::optional<QPoint> none;
+        QTest::newRow("cardbox, 1280 x 1024: as designed")
+            << cardbox << QRect(0, 0, 1280, 1024) << none << QPoint(517, 184);
+        QTest::newRow("cardbox, 1024 x 768: in from the right")
+            << cardbox << QRect(0, 0, 1024, 768) << none << QPoint(1024 - 599, 184);
+        QTest::newRow("cardbox, 800 x 600") << cardbox << QRect(0, 0, 800, 600) << none << QPoint(800 - 599, 184);
+        QTest::newRow("cardbox, 1024 x 768 above a 40 px panel")
+            << cardbox << QRect(0, 0, 1024, 728) << none << QPoint(1024 - 599, 184);
+        QTest::newRow("cardbox, 1024 x 768 below a 200 px top panel: down and in")
+            << cardbox << QRect(0, 200, 1024, 568) << none << QPoint(1024 - 599, 200);
+        QTest::newRow("cardwatch, 1280 x 1024: as designed")
+            << cardwatch << QRect(0, 0, 1280, 1024) << none << QPoint(395, 134);
+        QTest::newRow("cardwatch, 1024 x 768: as designed")
+            << cardwatch << QRect(0, 0, 1024, 768) << none << QPoint(395, 134);
+        QTest::newRow("cardwatch, 800 x 600") << cardwatch << QRect(0, 0, 800, 600) << none << QPoint(800 - 604, 134);
+        QTest::newRow("cardwatch, 1024 x 768 above a 40 px panel")
+            << cardwatch << QRect(0, 0, 1024, 728) << none << QPoint(395, 134);
+        QTest::newRow("cardbox, 800 x 600, framed since where it was moved to: stays")
+            << cardbox << QRect(0, 0, 800, 600) << std::optional<QPoint>(QPoint(193, 184)) << QPoint(193, 184);
+        QTest::newRow("cardbox, 800 x 600, framed since, cut off where it is: moved")
+            << cardbox << QRect(0, 0, 800, 600) << std::optional<QPoint>(QPoint(517, 184)) << QPoint(201, 184);
+    }
+
+    void opensWholeOnSmallScreens()
+    {
+        QFETCH(QRect, designed);
+        QFETCH(QRect, workArea);
+        QFETCH(std::optional<QPoint>, current);
+        QFETCH(QPoint, position);
+        Vcl::TPlacementRequest request;
+        request.Designed = {designed.x(), designed.y(), designed.width(), designed.height()};
+        request.ClassicFrame = {8, 27};
+        request.Extent = {designed.width() - 14, designed.height() - 34};
+        request.Frame = {1, 20, 1, 5};
+        request.Screens = {{{0, 0, workArea.right() + 1, workArea.bottom() + 1},
+                            {workArea.x(), workArea.y(), workArea.width(), workArea.height()}}};
+        if (current)
+            request.Current = TPoint{current->x(), current->y()};
+        const Vcl::TPlacement placement = Vcl::PlaceForm(request);
+        QCOMPARE(QPoint(placement.Position.X, placement.Position.Y), position);
+        QCOMPARE(QSize(placement.Client.Width + 2, placement.Client.Height + 25), designed.size());
+    }
+
+    // Of several monitors, the one that holds the designed top-left corner
+    // gives the work area; where none holds it, the primary one (first).
+    void fitsIntoTheMonitorThatHoldsTheWindow_data()
+    {
+        QTest::addColumn<QPoint>("designed");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("on the primary, whole") << QPoint(300, 184) << QPoint(300, 184);
+        QTest::newRow("on the second, cut off there") << QPoint(1300, 500) << QPoint(1824 - 599, 600 - 387);
+        QTest::newRow("on neither: onto the primary") << QPoint(3000, 184) << QPoint(1024 - 599, 184);
+        QTest::newRow("left of the primary: onto it") << QPoint(-700, 184) << QPoint(0, 184);
+    }
+
+    void fitsIntoTheMonitorThatHoldsTheWindow()
+    {
+        QFETCH(QPoint, designed);
+        QFETCH(QPoint, position);
+        Vcl::TPlacementRequest request;
+        request.Designed = {designed.x(), designed.y(), 599, 387};
+        request.ClassicFrame = {8, 27};
+        request.Frame = {1, 20, 1, 5};
+        request.Screens = {{{0, 0, 1024, 768}, {0, 0, 1024, 728}}, {{1024, 0, 800, 600}, {1024, 0, 800, 600}}};
+        const Vcl::TPlacement placement = Vcl::PlaceForm(request);
+        QCOMPARE(QPoint(placement.Position.X, placement.Position.Y), position);
     }
 
     void neverEndsShortOfTheControls()
@@ -280,7 +359,7 @@ private slots:
         request.Designed = {0, 0, 300, 200};
         request.ClassicFrame = {8, 27};
         request.Extent = {320, 250};
-        request.Available = {0, 0, 1280, 1024};
+        request.Screens = {{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}}};
         QCOMPARE(Vcl::PlaceForm(request).Client, (TSize{320, 250}));
     }
 

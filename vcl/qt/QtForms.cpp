@@ -125,10 +125,7 @@ public:
         TWindowFacts facts;
         const QMargins frame = Frame();
         facts.Frame = {frame.left(), frame.top(), frame.right(), frame.bottom()};
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            facts.Available = {area.x(), area.y(), area.width(), area.height()};
-        }
+        facts.Screens = ScreenAreas();
         const QPoint position = FWindow->frameGeometry().topLeft();
         facts.Position = {position.x(), position.y()};
         return facts;
@@ -203,6 +200,26 @@ public:
     }
 
 private:
+    // Each screen and its work area (on X11 the screen within the desktop's
+    // _NET_WORKAREA), the primary one first.
+    static std::vector<TScreenArea> ScreenAreas()
+    {
+        const auto areaOf = [](const QScreen *Screen) {
+            const QRect bounds = Screen->geometry();
+            const QRect work = Screen->availableGeometry();
+            return TScreenArea{{bounds.x(), bounds.y(), bounds.width(), bounds.height()},
+                               {work.x(), work.y(), work.width(), work.height()}};
+        };
+        std::vector<TScreenArea> areas;
+        const QScreen *primary = QGuiApplication::primaryScreen();
+        if (primary)
+            areas.push_back(areaOf(primary));
+        for (const QScreen *screen : QGuiApplication::screens())
+            if (screen != primary)
+                areas.push_back(areaOf(screen));
+        return areas;
+    }
+
     // The frame around the window, or, until the window manager has framed
     // it, the one it drew on the last start.
     QMargins Frame() const

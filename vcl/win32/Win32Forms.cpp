@@ -12,6 +12,38 @@ struct TStyles
     DWORD ExStyle;
 };
 
+TBounds BoundsOf(const RECT &Rect)
+{
+    return {Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top};
+}
+
+// Called by Windows, so nothing may be thrown out of it: a list it cannot
+// grow ends the enumeration.
+BOOL CALLBACK AddMonitor(HMONITOR Monitor, HDC, LPRECT, LPARAM Areas) noexcept
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(Monitor, &info))
+        return TRUE;
+    auto &areas = *reinterpret_cast<std::vector<TScreenArea> *>(Areas);
+    const TScreenArea area{BoundsOf(info.rcMonitor), BoundsOf(info.rcWork)};
+    try {
+        areas.insert(info.dwFlags & MONITORINFOF_PRIMARY ? areas.begin() : areas.end(), area);
+    } catch (...) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Each monitor and its work area (the monitor less the taskbar and other
+// docked bars), the primary one first.
+std::vector<TScreenArea> MonitorAreas()
+{
+    std::vector<TScreenArea> areas;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&areas));
+    return areas;
+}
+
 TStyles StylesOf(TFormBorderStyle Border, TBorderIcons Icons)
 {
     TStyles styles{WS_CLIPCHILDREN, 0};
@@ -108,9 +140,7 @@ public:
         RECT frame{0, 0, 0, 0};
         AdjustWindowRectEx(&frame, FStyles.Style, FALSE, FStyles.ExStyle);
         facts.Frame = {-frame.left, -frame.top, frame.right, frame.bottom};
-        RECT area{};
-        if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
-            facts.Available = {area.left, area.top, area.right - area.left, area.bottom - area.top};
+        facts.Screens = MonitorAreas();
         facts.Position = {FOuter.Left, FOuter.Top};
         return facts;
     }
