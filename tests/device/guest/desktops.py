@@ -1,0 +1,475 @@
+"""The desktops the agent starts in the guest, each fed by the USB keyboard
+through the kernel and libinput: Xorg with openbox, sway, and GNOME Shell
+on Wayland (mutter's native backend on the seat systemd-logind gives it).
+Each tells the agent what it shows in the same words: the active window
+and the others, the clipboard, pictures, the keymap."""
+
+import glob
+import json
+import os
+import pwd
+import subprocess
+import time
+
+PAYLOAD = "/payload"
+GUEST = os.path.join(PAYLOAD, "guest")
+USER = "tester"
+HOME = "/home/tester"
+UID = pwd.getpwnam(USER).pw_uid
+GID = pwd.getpwnam(USER).pw_gid
+RUNTIME = "/run/user/%d" % UID
+
+Failure = RuntimeError  # the agent gives its own
+
+
+# Processes run as the user at the desk, as runuser would start them but
+# without the PAM session it opens, which costs an emulated guest a tenth
+# of a second a call; subprocess changes the user before exec, in C, which
+# is safe beside the agent's threads.
+AS_USER = {"user": UID, "group": GID, "extra_groups": os.getgrouplist(USER, GID), "cwd": HOME}
+
+
+def spawn(argv, env, **options):
+    """Starts Argv as the user at the desk, with Env alone."""
+    return subprocess.Popen(argv, env=env, **AS_USER, **options)
+
+
+def wait_for(what, test, timeout, log=None):
+    """Waits until Test gives something true and returns it; else fails,
+    naming What and the log to read."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = test()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure("%s within %d s%s" % (what, timeout, "; see %s" % log if log else ""))
+        time.sleep(0.1)
+
+
+def start_user_unit(unit, command, results, env, tty=None):
+    """Starts Command as the user at the desk in a login session of
+    logind's, as a display manager would: on the first console (and so on
+    seat0) where TTY is given."""
+    log = os.path.join(results, unit + ".log")
+    argv = ["systemd-run", "--unit=" + unit, "--collect", "-p", "PAMName=login", "-p", "User=" + USER,
+            "-p", "WorkingDirectory=" + HOME, "-p", "StandardOutput=file:" + log, "-p", "StandardError=file:" + log]
+    if tty:
+        argv += ["-p", "TTYPath=" + tty, "-p", "StandardInput=tty", "-p", "TTYReset=yes", "-p", "TTYVHangup=yes"]
+    for name, value in sorted(env.items()):
+        argv.append("--setenv=%s=%s" % (name, value))
+    subprocess.run(argv + command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return log
+
+
+def unit_running(unit):
+    state = subprocess.run(["systemctl", "is-active", unit], capture_output=True, text=True).stdout.strip()
+    return state in ("active", "activating")
+
+
+def opened_by_another(device, agent):
+    """Whether a process other than the agent has Device open."""
+    for fd in glob.glob("/proc/[0-9]*/fd/*"):
+        if fd.startswith("/proc/%d/" % agent):
+            continue
+        try:
+            if os.readlink(fd) == device:
+                return True
+        except OSError:
+            pass
+    return False
+
+
+def one(pattern):
+    found = sorted(glob.glob(pattern))
+    return found[0] if found else None
+
+
+class Desktop:
+    name = "?"
+    units = []
+
+    def __init__(self, results):
+        self.results = results
+        self.env = {"HOME": HOME, "USER": USER, "LOGNAME": USER, "PATH": "/usr/local/bin:/usr/bin:/bin",
+                    "XDG_RUNTIME_DIR": RUNTIME, "DBUS_SESSION_BUS_ADDRESS": "unix:path=%s/bus" % RUNTIME,
+                    "LANG": "en_US.UTF-8"}
+        self.input_method_process = None
+
+    def environment(self):
+        return self.env
+
+    def run(self, argv, timeout=30, check=True, input=None, env=None):
+        environment = dict(self.env)
+        environment.update(env or {})
+        result = subprocess.run(argv, env=environment, capture_output=True, timeout=timeout, input=input,
+                                **AS_USER)
+        result.stdout = result.stdout.decode("utf-8", "replace")
+        result.stderr = result.stderr.decode("utf-8", "replace")
+        if check and result.returncode != 0:
+            raise Failure("%s failed (%d): %s" % (" ".join(argv[:3]), result.returncode, result.stderr.strip()))
+        return result
+
+    def facts(self):
+        return {}
+
+    def stop(self):
+        if self.input_method_process and self.input_method_process.poll() is None:
+            self.input_method_process.terminate()
+        for unit in reversed(self.units):
+            subprocess.run(["systemctl", "stop", unit], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    # fcitx5 with Pinyin, an input method registered under ImeName among
+    # its items, as the in-process and end-to-end tests give it.
+    def start_input_method(self, ime_name):
+        config = os.path.join(HOME, ".config/fcitx5")
+        methods = os.path.join(HOME, ".local/share/fcitx5/inputmethod")
+        for folder in (config, methods):
+            os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(methods, "sogoupinyin.conf"), "w") as out:
+            out.write("[InputMethod]\nName=%s\nIcon=fcitx-pinyin\nLabel=搜\nLangCode=zh_CN\nAddon=pinyin\n"
+                      "Configurable=False\n" % ime_name)
+        with open(os.path.join(config, "profile"), "w") as out:
+            out.write("[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=pinyin\n\n"
+                      "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n[Groups/0/Items/1]\nName=pinyin\nLayout=\n\n"
+                      "[Groups/0/Items/2]\nName=sogoupinyin\nLayout=\n\n[GroupOrder]\n0=Default\n")
+        subprocess.run(["chown", "-R", USER + ":" + USER, os.path.join(HOME, ".config"),
+                        os.path.join(HOME, ".local")], check=True)
+        log = open(os.path.join(self.results, "fcitx5.log"), "ab")
+        command = ["fcitx5", "--disable=all", "--enable=pinyin,xim,dbusfrontend,keyboard,dbus,punctuation,classicui"]
+        self.input_method_process = spawn(command, dict(self.env), stdout=log, stderr=subprocess.STDOUT)
+        wait_for("fcitx5 answering on the session bus", lambda: self.input_method() is not None, 30,
+                 os.path.join(self.results, "fcitx5.log"))
+        self.env.update({"QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"})
+
+    def input_method(self):
+        result = self.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.fcitx.Fcitx5", "/controller",
+                           "org.fcitx.Fcitx.Controller1.CurrentInputMethod"], check=False, timeout=10)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+
+class X11(Desktop):
+    """Xorg on the dummy screen, its keyboard found by udev and driven by
+    libinput, openbox in a login session of the user at the desk."""
+
+    name = "x11"
+    units = ["cardbox-openbox", "cardbox-xorg"]
+
+    def __init__(self, results, screen="1024x768"):
+        super().__init__(results)
+        import xlib
+
+        xorg_log = os.path.join(results, "Xorg.log")
+        config = os.path.join(GUEST, "xorg-dummy-%s.conf" % screen)
+        subprocess.run(["systemd-run", "--unit=cardbox-xorg", "--collect", "Xorg", ":0", "vt1", "-keeptty",
+                        "-nolisten", "tcp", "-noreset", "-config", config, "-logfile", xorg_log],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env["DISPLAY"] = ":0"
+        wait_for("Xorg listening at :0", lambda: os.path.exists("/tmp/.X11-unix/X0"), 60, xorg_log)
+        self.display = wait_for("Xorg answering at :0", lambda: self.open(xlib), 30, xorg_log)
+        log = start_user_unit("cardbox-openbox", ["openbox"], results, {"DISPLAY": ":0"})
+        wait_for("openbox managing the screen", lambda: self.display.property(self.display.root,
+                                                                               "_NET_SUPPORTING_WM_CHECK"), 60, log)
+        wait_for("the user's session bus", lambda: os.path.exists(RUNTIME + "/bus"), 30, log)
+        wait_for("a keyboard in Xorg", self.keyboard_in_xorg, 30, xorg_log)
+
+    @staticmethod
+    def open(xlib):
+        try:
+            return xlib.Display(":0")
+        except OSError:
+            return None
+
+    def keyboard_in_xorg(self):
+        with open(os.path.join(self.results, "Xorg.log"), errors="replace") as log:
+            return "QEMU USB Keyboard" in log.read()
+
+    def facts(self):
+        return {"xorg": self.run(["sh", "-c", "Xorg -version 2>&1 | sed -n 's/^X.Org X Server //p'"]).stdout.strip(),
+                "openbox": self.run(["openbox", "--version"]).stdout.split("\n")[0]}
+
+    def window(self, window):
+        geometry = self.display.geometry(window)
+        if not geometry:
+            return None
+        client, outer = geometry
+        return {"id": window, "title": self.display.title(window), "client": client, "outer": outer,
+                "transient_for": (self.display.property(window, "WM_TRANSIENT_FOR") or [0])[0],
+                "type": [self.atom_name(atom) for atom in self.display.property(window, "_NET_WM_WINDOW_TYPE") or []],
+                "state": [self.atom_name(atom) for atom in self.display.property(window, "_NET_WM_STATE") or []]}
+
+    def atom_name(self, atom):
+        for name in ("_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_MODAL",
+                     "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_FOCUSED"):
+            if self.display.atom(name) == atom:
+                return name
+        return str(atom)
+
+    def active_window(self, focus=True):
+        active = self.display.active()
+        if not active:
+            return None
+        if focus and not self.display.within(self.display.focus(), active):
+            return {"title": self.display.title(active), "focus": "elsewhere"}
+        return self.window(active)
+
+    def windows(self):
+        return [window for window in map(self.window, self.display.clients()) if window]
+
+    def clipboard(self):
+        result = self.run(["xclip", "-o", "-selection", "clipboard"], check=False, timeout=10)
+        return result.stdout if result.returncode == 0 else None
+
+    def set_clipboard(self, text):
+        # xclip serves the selection from a process of its own, which ends
+        # once another client takes the clipboard.
+        server = spawn(["xclip", "-selection", "clipboard", "-i"], dict(self.env), stdin=subprocess.PIPE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        server.communicate(text.encode())
+        wait_for("xclip holding the clipboard", lambda: self.clipboard() == text, 10)
+
+    def set_layout(self, name):
+        self.run(["setxkbmap", "-layout", name])
+
+    def screenshot(self, path):
+        self.run([os.path.join(PAYLOAD, "bin/xshot"), path], env={"QT_QPA_PLATFORM": "xcb"})
+
+
+class Sway(Desktop):
+    """sway on the guest's display device (virtio-gpu, the pixman
+    renderer), on the seat logind gives its login session, with
+    XWayland."""
+
+    name = "sway"
+    units = ["cardbox-sway"]
+
+    def __init__(self, results):
+        super().__init__(results)
+        log = start_user_unit("cardbox-sway", ["sway", "-c", os.path.join(GUEST, "sway.conf")], results,
+                              {"WLR_RENDERER": "pixman", "WLR_NO_HARDWARE_CURSORS": "1", "XDG_SESSION_TYPE": "wayland",
+                               "XDG_CURRENT_DESKTOP": "sway"}, tty="/dev/tty1")
+        socket = wait_for("sway's IPC socket", lambda: one(RUNTIME + "/sway-ipc.*.sock"), 60, log)
+        self.env["SWAYSOCK"] = socket
+        display = wait_for("sway's Wayland socket", lambda: one(RUNTIME + "/wayland-[0-9]"), 30, log)
+        self.env["WAYLAND_DISPLAY"] = os.path.basename(display)
+        wait_for("sway answering", lambda: self.run(["swaymsg", "-t", "get_version"], check=False).returncode == 0,
+                 30, log)
+        # XWayland starts with the first X client; its display is given.
+        self.env["DISPLAY"] = ":0"
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        wait_for("a keyboard in sway", lambda: any(device.get("type") == "keyboard" and "QEMU" in device.get("name", "")
+                                                   for device in self.message("get_inputs")), 30, log)
+
+    def message(self, kind, *arguments):
+        result = self.run(["swaymsg", "-r", "-t", kind] + list(arguments), check=False)
+        if result.returncode != 0:
+            raise Failure("swaymsg -t %s failed: %s" % (kind, (result.stderr or result.stdout).strip()))
+        return json.loads(result.stdout)
+
+    def facts(self):
+        return {"sway": self.message("get_version").get("human_readable")}
+
+    def nodes(self):
+        stack = [self.message("get_tree")]
+        while stack:
+            node = stack.pop()
+            if node.get("pid"):
+                yield node
+            stack.extend(node.get("nodes", []) + node.get("floating_nodes", []))
+
+    @staticmethod
+    def window(node):
+        rect = node.get("rect", {})
+        decoration = node.get("deco_rect", {})
+        return {"id": node.get("id"), "title": node.get("name"), "shell": node.get("shell"),
+                "app_id": node.get("app_id") or (node.get("window_properties") or {}).get("class"),
+                "outer": [rect.get("x"), rect.get("y") - decoration.get("height", 0), rect.get("width"),
+                          rect.get("height") + decoration.get("height", 0)],
+                "floating": node.get("type") == "floating_con", "focused": node.get("focused"),
+                "pid": node.get("pid")}
+
+    def active_window(self, focus=True):
+        for node in self.nodes():
+            if node.get("focused"):
+                return self.window(node)
+        return None
+
+    def windows(self):
+        windows = [self.window(node) for node in self.nodes()]
+        outputs = self.message("get_outputs")
+        for window in windows:
+            window["outputs"] = [output.get("rect") for output in outputs]
+        return windows
+
+    def clipboard(self):
+        result = self.run(["wl-paste", "--no-newline"], check=False, timeout=10)
+        return result.stdout if result.returncode == 0 else None
+
+    def set_clipboard(self, text):
+        self.run(["wl-copy", "--", text])
+        wait_for("wl-copy holding the clipboard", lambda: self.clipboard() == text, 10)
+
+    def set_layout(self, name):
+        self.message("command", "input type:keyboard xkb_layout " + name)
+
+    def screenshot(self, path):
+        self.run(["grim", path])
+
+
+# GNOME Shell answers Eval in unsafe mode only; the test's guest asks it
+# for what it shows, as the looking glass would.
+GNOME_WINDOWS = """
+(() => {
+  const kinds = {0: 'normal', 3: 'dialog', 4: 'modal_dialog'};
+  const seen = global.get_window_actors().map(a => a.meta_window).filter(w => !w.is_override_redirect());
+  const describe = w => {
+    const r = w.get_frame_rect();
+    const parent = w.get_transient_for();
+    return {title: w.get_title(), outer: [r.x, r.y, r.width, r.height],
+            client: w.get_client_type() === 0 ? 'wayland' : 'x11',
+            type: kinds[w.get_window_type()] || String(w.get_window_type()),
+            transient_for: parent ? parent.get_title() : null, modal: w.is_attached_dialog ? w.is_attached_dialog() : null,
+            resizable: w.allows_resize(), can_maximize: w.can_maximize(), can_minimize: w.can_minimize(),
+            focused: w.has_focus(), monitor: w.get_monitor(),
+            work_area: (() => { const a = w.get_work_area_current_monitor(); return [a.x, a.y, a.width, a.height]; })()};
+  };
+  return seen.map(describe);
+})()
+"""
+
+
+class Gnome(Desktop):
+    """GNOME Shell on Wayland, mutter's native backend on the seat logind
+    gives its login session, XWayland started as an X client comes."""
+
+    name = "gnome"
+    units = ["cardbox-gnome"]
+
+    def __init__(self, results):
+        super().__init__(results)
+        self.clipboard_seen = None
+        log = start_user_unit("cardbox-gnome", ["gnome-shell", "--wayland", "--display-server", "--unsafe-mode"],
+                              results, {"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME",
+                                        "XDG_SESSION_DESKTOP": "gnome",
+                                        "DBUS_SESSION_BUS_ADDRESS": "unix:path=%s/bus" % RUNTIME},
+                              tty="/dev/tty1")
+        self.log = log
+        self.env.update({"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME"})
+        wait_for("GNOME Shell answering on the session bus", lambda: self.eval("1", check=False) == 1, 120, log)
+        display = wait_for("mutter's Wayland socket", lambda: one(RUNTIME + "/wayland-[0-9]"), 30, log)
+        self.env["WAYLAND_DISPLAY"] = os.path.basename(display)
+        x_socket = wait_for("mutter's X11 socket", lambda: one("/tmp/.X11-unix/X[0-9]*"), 30, log)
+        self.env["DISPLAY"] = ":" + x_socket.rsplit("X", 1)[1]
+        authority = one(RUNTIME + "/.mutter-Xwaylandauth.*")
+        if authority:
+            self.env["XAUTHORITY"] = authority
+        # The shell opens its overview as it starts; a person leaves it
+        # before starting a program.
+        wait_for("GNOME Shell done starting up", lambda: self.eval("!Main.layoutManager._startingUp", check=False), 60,
+                 log)
+        self.eval("Main.overview.hide(); true")
+        wait_for("the overview closed", lambda: self.eval("!Main.overview.visible && !Main.overview.animationInProgress",
+                                                          check=False), 30, log)
+
+    def eval(self, code, check=True):
+        result = self.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                           "/org/gnome/Shell", "--method", "org.gnome.Shell.Eval", code], check=False, timeout=20)
+        if result.returncode == 0:
+            # (true, '<JSON>')
+            text = result.stdout.strip()
+            ok = text.startswith("(true,")
+            payload = text[text.index(",") + 1:].strip().rstrip(")").strip()
+            value = gvariant_string(payload)
+            if ok:
+                return json.loads(value) if value else None
+            if check:
+                raise Failure("GNOME Shell could not evaluate %s: %s" % (code.strip()[:60], value))
+            return None
+        if check:
+            raise Failure("GNOME Shell did not answer Eval: %s; see %s" % (result.stderr.strip(), self.log))
+        return None
+
+    def facts(self):
+        return {"gnome-shell": self.run(["gnome-shell", "--version"]).stdout.strip()}
+
+    def windows(self):
+        return self.eval(GNOME_WINDOWS) or []
+
+    def active_window(self, focus=True):
+        for window in self.windows():
+            if window.get("focused"):
+                return window
+        return None
+
+    def clipboard(self):
+        # St's clipboard is mutter's own selection, the one both Wayland and
+        # X clients' copies go to.
+        self.eval("global._cardboxClip = undefined; imports.gi.St.Clipboard.get_default().get_text("
+                  "imports.gi.St.ClipboardType.CLIPBOARD, (c, text) => { global._cardboxClip = text === null ? "
+                  "'\\u0000none' : text; }); true")
+        text = wait_for("the shell reading its clipboard",
+                        lambda: self.eval("global._cardboxClip === undefined ? null : [global._cardboxClip]",
+                                          check=False), 10)
+        return None if text[0] == "\u0000none" else text[0]
+
+    def set_clipboard(self, text):
+        self.eval("imports.gi.St.Clipboard.get_default().set_text(imports.gi.St.ClipboardType.CLIPBOARD, %s); true"
+                  % json.dumps(text))
+        wait_for("the shell holding the clipboard", lambda: self.clipboard() == text, 10)
+
+    def set_layout(self, name):
+        self.run(["gsettings", "set", "org.gnome.desktop.input-sources", "sources", "[('xkb', '%s')]" % name])
+        wait_for("mutter's keymap %s" % name,
+                 lambda: self.eval("global.backend.get_keymap_layouts ? global.backend.get_keymap_layouts() : true",
+                                   check=False) in (True, name), 10)
+
+    def screenshot(self, path):
+        self.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell.Screenshot", "--object-path",
+                  "/org/gnome/Shell/Screenshot", "--method", "org.gnome.Shell.Screenshot.Screenshot", "false", "false",
+                  path])
+
+
+def gvariant_string(text):
+    """The string a GVariant text form quotes ('...' or "...")."""
+    if len(text) < 2 or text[0] not in "'\"":
+        return text
+    quote, out, i = text[0], [], 1
+    while i < len(text) - 1:
+        c = text[i]
+        if c == "\\":
+            nxt = text[i + 1]
+            simple = {"n": "\n", "t": "\t", "r": "\r", "\\": "\\", "'": "'", '"': '"', "a": "\a", "b": "\b",
+                      "f": "\f", "v": "\v"}
+            if nxt in simple:
+                out.append(simple[nxt])
+                i += 2
+                continue
+            if nxt == "u":
+                out.append(chr(int(text[i + 2:i + 6], 16)))
+                i += 6
+                continue
+            if nxt == "U":
+                out.append(chr(int(text[i + 2:i + 10], 16)))
+                i += 10
+                continue
+            if nxt in "01234567":
+                digits = text[i + 1:i + 4]
+                out.append(chr(int(digits, 8)))
+                i += 4
+                continue
+            out.append(nxt)
+            i += 2
+            continue
+        if c == quote:
+            break
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def start(name, results, **options):
+    kinds = {"x11": X11, "sway": Sway, "gnome": Gnome}
+    if name not in kinds:
+        raise Failure("no desktop '%s'" % name)
+    os.makedirs(results, exist_ok=True)
+    return kinds[name](results, **options)

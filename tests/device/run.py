@@ -1,0 +1,493 @@
+#!/usr/bin/env python3
+"""The device tests: the programs in a QEMU guest whose only keyboard is a
+USB one, every key of every card sent into that keyboard through QMP, in
+one desktop of the guest's (a session), each program in turn:
+
+- the keyboard unplugged in the middle of a card and plugged in again:
+  what came before stands at the front of the entry;
+- Cards cards of every kind (decimal, hexadecimal with Shift, one digit
+  repeated, without Enter and a person's Enter after), each message read
+  back with Ctrl+C and closed with Enter, both pressed on that keyboard
+  after the message has appeared, as a person would;
+- a card read while the message before is still open: swallowed, its
+  Enter closing the box;
+- cards typed with the desktop's layout French, then German;
+- in cardbox, the list: one numbered line for each entry, in order.
+
+A card that arrives wrong is put where it went wrong by the guest
+kernel's own log of the keyboard: if the kernel got other events than
+the rig sent, the emulated road lost them (QEMU, the guest's USB), else
+the desktop or the program did.
+
+Usage: run.py --session x11|wine|sway|gnome --image <guest> --build <build>
+              [--windows-build <dir>] [--cards N] [--pace S] [--artifacts <dir>]
+              [--programs a,b] [--no-layouts] [--summary <file>]
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cards as deck_of  # noqa: E402
+import rig  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+CARDBOX_TITLE = "RFID Keyboard Input Demo1 (www.cardbox.example)"
+CARDWATCH_TITLE = "RFID Keyboard Input Demo2 (www.cardbox.example)"
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE for the device tests
+
+
+class Program:
+    def __init__(self, name, platform, form, prefix, extra=None):
+        self.name = name
+        self.platform = platform  # x11, xwayland, wayland, wine, or x11+pinyin
+        self.form = form
+        self.prefix = prefix
+        self.caption = name  # the application's title: the program's file name
+        self.has_list = name == "cardbox"
+        self.extra = extra or {}
+
+    @property
+    def label(self):
+        return "%s (%s)" % (self.name + (".exe" if self.platform == "wine" else ""), self.platform)
+
+    def command(self):
+        if self.platform == "wine":
+            return ["wine", "/payload/windows/%s.exe" % self.name]
+        return ["/payload/bin/%s" % self.name]
+
+    def environment(self):
+        env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "0"}
+        if self.platform == "wayland":
+            env["QT_QPA_PLATFORM"] = "wayland"
+        if self.platform == "wine":
+            env.update({"WINEPREFIX": "/home/tester/.wine", "WINEDEBUG": "-all",
+                        "WINEDLLOVERRIDES": "mscoree,mshtml="})
+        if self.platform == "x11+pinyin":
+            env["LC_ALL"] = "zh_CN.GBK"
+        return env
+
+    def expected_box(self, entry):
+        text = deck_of.box_text(self.caption, self.prefix + entry)
+        # Wine's clipboard bridge gives X programs each CR LF as LF.
+        return text.replace("\r\n", "\n") if self.platform == "wine" else text
+
+
+def programs_of(session):
+    cardbox = lambda platform: Program("cardbox", platform, CARDBOX_TITLE, "UID: ")  # noqa: E731
+    cardwatch = lambda platform: Program("cardwatch", platform, CARDWATCH_TITLE, "Input: ")  # noqa: E731
+    return {
+        "x11": [cardbox("x11"), cardwatch("x11"), cardbox("x11+pinyin")],
+        "wine": [cardbox("wine"), cardwatch("wine")],
+        "sway": [cardbox("wayland"), cardwatch("wayland"), cardbox("xwayland")],
+        "gnome": [cardbox("xwayland"), cardwatch("xwayland"), cardbox("wayland"), cardwatch("wayland")],
+    }[session]
+
+
+class Tally:
+    """What arrived whole, by kind of card, for the summary."""
+
+    def __init__(self):
+        self.counts = {}  # what -> [whole, sent]
+        self.faults = []
+        self.box_seconds = []
+
+    def add(self, what, whole):
+        entry = self.counts.setdefault(what, [0, 0])
+        entry[0] += 1 if whole else 0
+        entry[1] += 1
+
+    def whole(self):
+        return all(whole == sent for whole, sent in self.counts.values()) and not self.faults
+
+    def line(self):
+        parts = ["%s %d/%d" % (what, whole, sent) for what, (whole, sent) in self.counts.items()]
+        if self.box_seconds:
+            parts.append("a box %.2f-%.2f s after Enter" % (min(self.box_seconds), max(self.box_seconds)))
+        return ", ".join(parts)
+
+
+class ProgramRun:
+    """One program, started in the guest's desktop and typed into."""
+
+    def __init__(self, guest, program, options, session):
+        self.guest = guest
+        self.program = program
+        self.options = options
+        self.session = session
+        self.keyboard = guest.keyboard
+        self.tally = Tally()
+        self.entries = []  # the entries the boxes showed, in order: the list's lines
+        self.sentinel = 0
+        self.layout = "us"
+
+    def fail(self, what):
+        self.tally.faults.append(what)
+        print("  FAULT %s: %s" % (self.program.label, what), flush=True)
+        if len(self.tally.faults) >= 5:
+            raise rig.RigError("%s: five faults, giving up on it" % self.program.label)
+
+    # Windows --------------------------------------------------------------
+
+    def active(self, title, timeout=30):
+        """The window, once it is the active one with the keyboard's focus;
+        else the agent's error."""
+        try:
+            return self.guest.request("wait_active", timeout=timeout + 10, title=title, seconds=timeout)["window"]
+        except rig.AgentError as error:
+            return error
+
+    # A card ---------------------------------------------------------------
+
+    def arm_clipboard(self):
+        self.sentinel += 1
+        text = "device-rig-%d" % self.sentinel
+        self.guest.request("arm_clipboard", text=text)
+        return text
+
+    def enter_card(self, card):
+        self.keyboard.type(card.uid)
+        if not card.enter:
+            time.sleep(0.4)  # the person sees no message, and presses Enter
+        self.keyboard.press("ret")
+
+    def check_card(self, card, what=None, layout=None, prefix="", close=True):
+        """Types Card (after Prefix, typed already) and checks its message;
+        closes it with Enter unless told not to. Returns whether it arrived
+        whole."""
+        layout = layout or self.layout
+        what = what or card.kind
+        sentinel = self.arm_clipboard()
+        sent_from = len(self.keyboard.sent)
+        entry = deck_of.as_typed(prefix + card.uid, layout) + "\r"
+        self.enter_card(card)
+        entered = time.monotonic()
+        box = self.active(self.program.caption)
+        if isinstance(box, Exception):
+            self.fail("%s: no message (%s)%s" % (card, box.message, self.road(sent_from)))
+            self.tally.add(what, False)
+            return self.recover()
+        self.tally.box_seconds.append(time.monotonic() - entered)
+        text = self.copy_box(sentinel)
+        whole = text == self.program.expected_box(entry)
+        if not whole:
+            self.fail("%s: the message holds %r, not %r%s" %
+                      (card, text, self.program.expected_box(entry), self.road(sent_from)))
+        self.entries.append(message_of(text, self.program) if text is not None else None)
+        self.tally.add(what, whole)
+        if close:
+            self.close_box()
+        return whole
+
+    def copy_box(self, sentinel):
+        self.keyboard.press("c", "ctrl")
+        try:
+            return self.guest.request("clipboard", unlike=sentinel, seconds=15, timeout=30)["text"]
+        except rig.AgentError as error:
+            self.fail("Ctrl+C in the message box copied nothing (%s)" % error.message)
+            return None
+
+    def close_box(self):
+        self.keyboard.press("ret")
+        form = self.active(self.program.form)
+        if isinstance(form, Exception):
+            raise rig.RigError("%s: the form did not come back after Enter closed its message: %s" %
+                               (self.program.label, form.message))
+
+    def recover(self):
+        """After a card that showed no message: a person presses Enter
+        again; a box that comes is read and closed."""
+        self.keyboard.press("ret")
+        box = self.active(self.program.caption, timeout=10)
+        if not isinstance(box, Exception):
+            sentinel = self.arm_clipboard()
+            text = self.copy_box(sentinel)
+            self.entries.append(message_of(text, self.program) if text is not None else None)
+            self.close_box()
+        return False
+
+    def road(self, sent_from):
+        """Where the card's keys went wrong: what the guest's kernel got of
+        the events the rig sent for it."""
+        sent = self.keyboard.sent[sent_from:]
+        log = self.guest.request("keylog", start=0)["events"]
+        got = [[code, value] for _, code, value in log if value != 2]
+        repeats = sum(1 for _, _, value in log if value == 2)
+        # The kernel got every earlier event, as the cards before were whole.
+        if got[sent_from:sent_from + len(sent)] == sent:
+            return "; the guest's kernel got every key event as sent, so the desktop or the program lost it" + \
+                (" (the kernel repeated keys %d times)" % repeats if repeats else "")
+        return "; the guest's kernel got %s of the %d events sent (%s): the emulated road lost them" % \
+            (len(got) - sent_from, len(sent), got[sent_from:sent_from + len(sent) + 4])
+
+    # The run ----------------------------------------------------------------
+
+    def start(self):
+        command = self.program.command()
+        self.guest.request("start", name=self.program.name, command=command, env=self.program.environment(),
+                           log=self.program.label.replace(" ", "-").replace("(", "").replace(")", ""))
+        form = self.active(self.program.form, timeout=90)
+        if isinstance(form, Exception):
+            running = self.guest.request("running", name=self.program.name)
+            raise rig.RigError("%s: its window did not become active (%s); it is %s" % (
+                self.program.label, form.message,
+                "running" if running["running"] else "gone, status %s" % running["status"]))
+        return form
+
+    def run(self, cards):
+        print("== %s: %s" % (self.session, self.program.label), flush=True)
+        started = time.monotonic()
+        form = self.start()
+        if self.program.platform == "x11+pinyin":
+            self.check_input_method()
+        shot = "%s-%s" % (self.session, self.program.label.replace(" ", "-").replace("(", "").replace(")", ""))
+        self.unplug_mid_card()
+        swallowed_at = len(cards) // 2
+        for index, card in enumerate(cards):
+            if index == swallowed_at:
+                self.second_card_while_open(card)
+            else:
+                self.check_card(card)
+            if index == 0:
+                self.guest.request("screenshot", name=shot + "-form")
+        if self.options.layouts and self.program.platform != "x11+pinyin":
+            for layout in ("fr", "de"):
+                self.check_layout(layout)
+        if self.program.has_list:
+            self.check_list(shot)
+        self.guest.request("stop", name=self.program.name)
+        print("   %s: %s [%.0f s]" % (self.program.label, self.tally.line(), time.monotonic() - started), flush=True)
+        return form
+
+    def unplug_mid_card(self):
+        first, rest = "74100", "00000"
+        sentinel = self.arm_clipboard()
+        self.keyboard.type(first)
+        time.sleep(0.2)
+        self.guest.unplug_keyboard()
+        self.guest.plug_keyboard()
+        self.guest.request("keyboard_ready", timeout=60)
+        self.keyboard.type(rest)
+        self.keyboard.press("ret")
+        box = self.active(self.program.caption)
+        if isinstance(box, Exception):
+            self.fail("unplugged mid-card: no message (%s)" % box.message)
+            self.tally.add("unplugged mid-card", False)
+            self.recover()
+            return
+        text = self.copy_box(sentinel)
+        expected = self.program.expected_box(first + rest + "\r")
+        if text != expected:
+            self.fail("unplugged after %s: the message holds %r, not %r" % (first, text, expected))
+        self.entries.append(message_of(text, self.program) if text is not None else None)
+        self.tally.add("unplugged mid-card", text == expected)
+        self.close_box()
+
+    def second_card_while_open(self, card):
+        """Card, and a second card read while its message is still open:
+        the second's characters are swallowed, its Enter closes the box,
+        and the card after holds nothing of it."""
+        whole = self.check_card(card, close=False)
+        self.guest.request("screenshot", name="%s-%s-box" % (self.session, self.program.label.replace(
+            " ", "-").replace("(", "").replace(")", "")))
+        self.keyboard.type("5555500000")
+        self.keyboard.press("ret")
+        form = self.active(self.program.form)
+        if isinstance(form, Exception):
+            self.fail("a card read while the message was open: the form did not come back (%s)" % form.message)
+            self.recover()
+        after = self.check_card(deck_of.Card(deck_of.DECIMAL, "2468013579"), what="the card after one swallowed")
+        self.tally.add("a card swallowed while a message was open", whole and after and
+                       not isinstance(form, Exception))
+
+    def check_layout(self, layout):
+        self.guest.request("layout", name=layout)
+        self.layout = layout
+        for card in deck_of.deck(self.options.layout_cards, "layout-" + layout, (deck_of.DECIMAL, deck_of.HEX,
+                                                                                 deck_of.REPEATED)):
+            self.check_card(card, what="%s layout" % layout)
+        self.guest.request("layout", name="us")
+        self.layout = "us"
+
+    def check_input_method(self):
+        deadline = time.monotonic() + 15
+        while True:
+            current = self.guest.request("input_method")["current"]
+            if current == "sogoupinyin" or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        if current != "sogoupinyin":
+            self.fail("the ID box did not switch fcitx5 to the input method its ImeName names: it is %r" % current)
+        self.tally.add("ID box switched to Pinyin by ImeName", current == "sogoupinyin")
+
+    def check_list(self, shot):
+        """Tab to the list, select it whole, Ctrl+C: its first line and one
+        numbered line for each entry a message showed, in order."""
+        self.keyboard.press("tab")
+        time.sleep(0.3)
+        sentinel = self.arm_clipboard()
+        if self.program.platform == "wine":
+            # Windows' edit control selects with Ctrl+Home, Ctrl+Shift+End.
+            self.keyboard.press("home", "ctrl")
+            self.keyboard.press("end", "ctrl", "shift")
+        else:
+            self.keyboard.press("a", "ctrl")
+        self.guest.request("screenshot", name=shot + "-list")
+        self.keyboard.press("c", "ctrl")
+        try:
+            text = self.guest.request("clipboard", unlike=sentinel, seconds=15, timeout=30)["text"]
+        except rig.AgentError as error:
+            self.fail("Ctrl+C in the list copied nothing (%s)" % error.message)
+            self.tally.add("list", False)
+            return
+        expected = expected_list(self.entries, self.program)
+        if text != expected:
+            self.fail("the list holds %r, not %r" % (text[:400], expected[:400]))
+        self.tally.add("list, %d numbered lines" % len(self.entries), text == expected)
+        self.keyboard.press("tab")
+
+
+def message_of(text, program):
+    """The entry a box's copied text shows."""
+    if text is None:
+        return None
+    end = "\n" if program.platform == "wine" else "\r\n"
+    lines = text.split(end)
+    message = lines[3] if len(lines) > 3 else ""
+    return message[len(program.prefix):] if message.startswith(program.prefix) else message
+
+
+def expected_list(entries, program):
+    """What Ctrl+C copies of the whole list: its first line and a numbered
+    line for each entry, each line ending in a line break. On Linux the
+    copy shows control characters as their pictures; Wine's edit control
+    keeps each entry's own CR before the line break."""
+    lines = ["Input List 输入列表"]
+    for number, entry in enumerate(entries, 1):
+        entry = entry or ""
+        lines.append("%d#: %s" % (number, entry if program.platform == "wine" else show_controls(entry)))
+    return "".join(line + "\n" for line in lines)
+
+
+def show_controls(text):
+    """The list's copy shows each control character as its picture."""
+    return re.sub("[\x00-\x1f]", lambda match: chr(0x2400 + ord(match.group())), text)
+
+
+def make_payload(options, staging):
+    """The second disk: the programs under test and the agent."""
+    os.makedirs(os.path.join(staging, "bin"))
+    for name, built in (("cardbox", "cardbox/cardbox"), ("cardwatch", "cardwatch/cardwatch"),
+                        ("xshot", "tests/e2e/xshot")):
+        path = os.path.join(options.build, built)
+        if not os.path.exists(path):
+            raise rig.RigError("the build %s has no %s; build it first" % (options.build, built))
+        shutil.copy(path, os.path.join(staging, "bin", name))
+    if options.windows_build:
+        os.makedirs(os.path.join(staging, "windows"))
+        for name in ("cardbox", "cardwatch"):
+            shutil.copy(os.path.join(options.windows_build, name, name + ".exe"), os.path.join(staging, "windows"))
+    shutil.copytree(os.path.join(HERE, "guest"), os.path.join(staging, "guest"),
+                    ignore=shutil.ignore_patterns("__pycache__"))
+
+
+def ime_name():
+    with open(os.path.join(SOURCE, "cardbox", "TestKeyPressed.dfm"), encoding="utf-8") as form:
+        match = re.search(r"ImeName = '([^']*)'", form.read())
+    return match.group(1) if match else ""
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--session", required=True, choices=["x11", "wine", "sway", "gnome"])
+    parser.add_argument("--image", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--windows-build")
+    parser.add_argument("--cards", type=int, default=50)
+    parser.add_argument("--layout-cards", type=int, default=6)
+    parser.add_argument("--pace", type=float, default=0.012)
+    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "device-artifacts"))
+    parser.add_argument("--programs", help="only these programs' labels, comma-separated, e.g. cardbox")
+    parser.add_argument("--no-layouts", dest="layouts", action="store_false")
+    parser.add_argument("--summary", help="a file the run's figures are written to, as JSON")
+    options = parser.parse_args()
+
+    if not os.path.isdir(options.image):
+        print("device test not run: there is no guest image %s (tests/device/make-image makes it)" % options.image)
+        return SKIPPED
+    if options.session == "wine":
+        if not os.path.exists(os.path.join(options.image, "packages")) or \
+                " wine" not in " " + open(os.path.join(options.image, "packages")).read().replace("\n", " "):
+            print("device test not run: the guest's release has no Wine")
+            return SKIPPED
+        if not options.windows_build or not os.path.exists(os.path.join(options.windows_build, "cardbox",
+                                                                         "cardbox.exe")):
+            print("device test not run: no Windows build (scripts/build-windows makes it)")
+            return SKIPPED
+
+    staging = tempfile.mkdtemp(prefix="device-payload.")
+    started = time.monotonic()
+    summary = {"session": options.session, "pace": options.pace, "cards": options.cards, "programs": []}
+    guest = None
+    status = 0
+    try:
+        make_payload(options, staging)
+        guest = rig.Guest(options.image, staging, options.artifacts, options.session)
+        agent = guest.wait_for_agent(300)
+        desktop = "x11" if options.session == "wine" else options.session
+        up = guest.request("desktop", name=desktop, timeout=300)
+        summary.update(release=agent.get("release"), accel=guest.accel,
+                       boot_seconds=round(time.monotonic() - guest.started_at, 1), facts=up["facts"])
+        print("== %s on %s (%s): the desktop was up %.1f s after QEMU started (%s)" % (
+            options.session, agent.get("release"), guest.accel, time.monotonic() - guest.started_at,
+            ", ".join("%s %s" % item for item in up["facts"].items())), flush=True)
+        for program in programs_of(options.session):
+            if options.programs and program.name not in options.programs.split(",") and \
+                    program.label not in options.programs.split(","):
+                continue
+            if program.platform == "x11+pinyin":
+                guest.request("start_input_method", ime_name=ime_name(), timeout=60)
+            run = ProgramRun(guest, program, options, options.session)
+            kinds = (deck_of.DECIMAL,) if program.platform == "x11+pinyin" else deck_of.KINDS
+            try:
+                run.run(deck_of.deck(options.cards, program.label, kinds))
+            except (rig.RigError, rig.AgentError) as error:
+                run.tally.faults.append(str(error))
+                print("  FAILED %s: %s" % (program.label, error), flush=True)
+            summary["programs"].append({"program": program.label, "counts": run.tally.counts,
+                                        "faults": run.tally.faults,
+                                        "box_seconds": [round(s, 3) for s in run.tally.box_seconds]})
+            if not run.tally.whole():
+                status = 1
+    except (rig.RigError, rig.AgentError) as error:
+        print("device test %s: %s" % (options.session, error), file=sys.stderr)
+        status = 1
+    finally:
+        if guest:
+            guest.finish()
+        shutil.rmtree(staging, ignore_errors=True)
+    summary["seconds"] = round(time.monotonic() - started, 1)
+    lines = []
+    for entry in summary["programs"]:
+        whole = sum(w for w, _ in entry["counts"].values())
+        sent = sum(s for _, s in entry["counts"].values())
+        lines.append("%s %d/%d whole" % (entry["program"], whole, sent))
+    print("device %s on %s: %s [%.0f s]; artifacts in %s" % (
+        options.session, summary.get("release", "?"), "; ".join(lines) or "nothing ran", summary["seconds"],
+        os.path.join(options.artifacts, options.session)))
+    if options.summary:
+        with open(options.summary, "w") as out:
+            json.dump(summary, out, indent=1)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
