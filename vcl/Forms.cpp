@@ -268,6 +268,19 @@ void TForm::Activated()
         FormHandle().FocusWindow();
 }
 
+void TForm::ActivatedByKeys()
+{
+    if (FormHandle().ControlFocused())
+        return;
+    TWinControl *first = FirstTabStop(*this);
+    if (!first)
+        return;
+    first->WinHandle().SetFocus(Vcl::TFocusCause::WindowActivated);
+    // The window system's focus event comes with the activation, after
+    // the keys: the control enters now, as it would have before them.
+    ControlFocused(first, false);
+}
+
 void TForm::ApplyBounds()
 {
     PlaceWindow(false);

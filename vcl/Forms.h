@@ -154,6 +154,12 @@ public:
     void ControlDestroyed(TWinControl *Control);
     // The window became active: give the focus a place if it has none.
     void Activated();
+    // Keys reached the window before the window system made it active (a
+    // Wayland compositor gives a window the keyboard, and the keys after,
+    // before the toolkit has taken its activation): the focus goes where
+    // activation puts it, as activation puts it, so that they reach the
+    // control that would have had them.
+    void ActivatedByKeys();
     // Sizes and places the window; with KeepPlaceOnScreen, a window on a
     // scaled screen that lies on it as it is stays where it is (the window
     // system framed it since it was first placed).

@@ -386,7 +386,7 @@ def make_payload(options, staging):
     """The second disk: the programs under test and the agent."""
     os.makedirs(os.path.join(staging, "bin"))
     for name, built in (("cardbox", "cardbox/cardbox"), ("cardwatch", "cardwatch/cardwatch"),
-                        ("xshot", "tests/e2e/xshot")):
+                        ("xshot", "tests/e2e/xshot"), ("keylog", "tests/e2e/keylog")):
         path = os.path.join(options.build, built)
         if not os.path.exists(path):
             raise rig.RigError("the build %s has no %s; build it first" % (options.build, built))

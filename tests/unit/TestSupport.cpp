@@ -81,6 +81,20 @@ void TypeText(const QString &Text)
     }
 }
 
+void SendKeysTo(QWidget *Window, const QString &Text)
+{
+    for (const QChar c : Text) {
+        const char16_t code = c.unicode();
+        const int key = code == u'\r' ? int(Qt::Key_Return) : int(code);
+        // To the window, which hands them to its focus widget, or takes
+        // them itself, as Qt does with what the window system sends.
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(Window->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(Window->windowHandle(), &release);
+    }
+}
+
 void PressEnter()
 {
     PressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <climits>
 
@@ -239,6 +240,55 @@ private slots:
         QCOMPARE(FForm->Memo1->Lines->Count(), 2);
         QCOMPARE(FForm->Memo1->Lines->Get(1), AnsiString("1#: 741\r"));
         QCOMPARE(PendingEntry, AnsiString());
+    }
+
+    // Under Wayland the compositor gives the window the keyboard, and a
+    // reader's card right after it, before Qt has made the window active.
+    void cardBeforeTheWindowIsActiveReachesTheIdBox()
+    {
+        FForm.reset();
+        std::unique_ptr<TForm1> form(CreateFormFromDescription<TForm1>(nullptr));
+        Form1 = form.get();
+        form->Show();
+        QWidget *window = Vcl::WidgetOf(form.get());
+        QVERIFY(!window->isActiveWindow());
+        TBoxWatcher boxes;
+        SendKeysTo(window, QStringLiteral("74"));
+        QCOMPARE(LineEditText(form->Edit_Input_ID), QStringLiteral("74")); // it replaced the placeholder
+        SendKeysTo(window, QStringLiteral("1\r"));
+        QCOMPARE(boxes.Copied, QStringList(BoxText(QStringLiteral("cardbox"), QStringLiteral("UID: 741\r"))));
+        QCOMPARE(form->Memo1->Lines->Get(1), AnsiString("1#: 741\r"));
+        FForm = std::move(form);
+    }
+
+    // What leaves the ID box and the list leaves once, with the standard
+    // control pictures: a Wayland compositor refuses a second clipboard
+    // change for the same key, and clears the clipboard.
+    void copiesOnceWithTheStandardPictures_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("the ID box") << false << QStringLiteral("12\u241B3");
+        QTest::newRow("the list") << true << QStringLiteral("Input List 输入列表\n1#: 7\u240D\n");
+    }
+
+    void copiesOnceWithTheStandardPictures()
+    {
+        QFETCH(bool, list);
+        QFETCH(QString, copied);
+        if (list) {
+            FForm->Memo1->Lines->Add("1#: 7\r");
+            FForm->Memo1->SetFocus();
+            qobject_cast<QPlainTextEdit *>(Vcl::WidgetOf(FForm->Memo1))->selectAll();
+        } else {
+            FForm->Edit_Input_ID->Text = "12\x1b" "3";
+            qobject_cast<QLineEdit *>(Vcl::WidgetOf(FForm->Edit_Input_ID))->selectAll();
+        }
+        QSignalSpy changes(QApplication::clipboard(), &QClipboard::dataChanged);
+        PressKey(Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+        TurnEventLoop();
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(QApplication::clipboard()->text(), copied);
     }
 
     void nextEntryStartsInAnEmptyBoxWithoutSelection()

@@ -156,6 +156,22 @@ private slots:
         QCOMPARE(boxes.Copied, QStringList({Message(QStringLiteral("1\r")), Message(QStringLiteral("2\r"))}));
     }
 
+    // After a message closes under Wayland, the compositor gives the window
+    // the keyboard and the next card before Qt has made it active again:
+    // the window is its own focus widget, but not Qt's active one yet.
+    void cardBeforeTheWindowIsActiveAgainIsGathered()
+    {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QWidget *window = Vcl::WidgetOf(FForm);
+        QCOMPARE(window->focusWidget(), window);
+        TBoxWatcher boxes;
+        SendKeysTo(window, QStringLiteral("42\r"));
+        QCOMPARE(boxes.Copied, QStringList(Message(QStringLiteral("42\r"))));
+    }
+
     void inputMethodCommitsArriveAsTheirBytes()
     {
         QInputMethodEvent commit;

@@ -43,8 +43,31 @@ public:
 
 protected:
     // A key that a child did not take comes up here too; the form's own
-    // OnKeyPress only sees keys typed while the form itself has the focus.
-    bool ReceivesKeys() const override { return hasFocus() || !focusWidget(); }
+    // OnKeyPress only sees keys typed while the form itself has the focus,
+    // or would have it: under Wayland keys can come before Qt has made the
+    // window active again (after a message box closes, say), when no
+    // widget has Qt's focus yet.
+    bool ReceivesKeys() const override
+    {
+        const QWidget *focus = focusWidget();
+        return !focus || focus == this;
+    }
+
+    // A Wayland compositor gives the window the keyboard and sends the keys
+    // that follow before Qt has taken the activation it sent with them; a
+    // key that comes then to a form that has a control for it goes there,
+    // focused as activation would focus it, rather than to the form.
+    void keyPressEvent(QKeyEvent *Event) override
+    {
+        if (!isActiveWindow() && !focusWidget()) {
+            Guarded(FForm, [this] { FForm->ActivatedByKeys(); });
+            if (QWidget *control = focusWidget(); control && control != this) {
+                QCoreApplication::sendEvent(control, Event);
+                return;
+            }
+        }
+        TControlWidget::keyPressEvent(Event);
+    }
 
     bool event(QEvent *Event) override;
 

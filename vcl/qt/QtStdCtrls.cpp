@@ -3,6 +3,10 @@
 #include "vcl/qt/Widgets.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,9 +14,11 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -111,6 +117,12 @@ protected:
             QLineEdit::keyPressEvent(Event);
             return;
         }
+        if (CopiesOrCuts(*Event)) {
+            TakeWaiting();
+            CopySelection(Event->matches(QKeySequence::Cut));
+            Event->accept();
+            return;
+        }
         if (!FBatching || !IsPlainText(*Event) || isReadOnly() || !hasFocus()) {
             TakeWaiting();
             QLineEdit::keyPressEvent(Event);
@@ -138,7 +150,39 @@ protected:
         TControlWidget::focusOutEvent(Event);
     }
 
+    // The menu's Copy and Cut copy as the keys do.
+    void contextMenuEvent(QContextMenuEvent *Event) override
+    {
+        TakeWaiting();
+        std::unique_ptr<QMenu> menu(createStandardContextMenu());
+        for (QAction *action : menu->actions()) {
+            const bool cut = action->objectName() == QLatin1String("edit-cut");
+            if (!cut && action->objectName() != QLatin1String("edit-copy"))
+                continue;
+            action->disconnect(this);
+            connect(action, &QAction::triggered, this, [this, cut] { CopySelection(cut); });
+        }
+        menu->exec(Event->globalPos());
+    }
+
 private:
+    static bool CopiesOrCuts(const QKeyEvent &Event)
+    {
+        return Event.matches(QKeySequence::Copy) || Event.matches(QKeySequence::Cut);
+    }
+
+    // The selection leaves once, with the standard control pictures (a
+    // second clipboard change for the same key is refused under Wayland);
+    // a password box copies nothing, as Qt's own copy does.
+    void CopySelection(bool Cut)
+    {
+        if (!hasSelectedText() || echoMode() != QLineEdit::Normal)
+            return;
+        CopyShownText(selectedText());
+        if (Cut && !isReadOnly())
+            del();
+    }
+
     // Shift, Ctrl and their kind, pressed on their own: a reader holds
     // Shift for capitals, and they change nothing in the box.
     static bool IsModifier(const QKeyEvent &Event)
@@ -218,6 +262,14 @@ protected:
             return;
         }
         QPlainTextEdit::keyPressEvent(Event);
+    }
+
+    // What Ctrl+C, the menu's Copy and a drag take of the list.
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        auto *data = new QMimeData;
+        data->setText(WithStandardPictures(textCursor().selection().toPlainText()));
+        return data;
     }
 
 private:

@@ -9,30 +9,25 @@
 namespace Vcl {
 namespace {
 
-// Text copied from a control leaves as the standard Unicode control pictures
-// (U+2400 + code), which other programs' fonts draw, rather than as our
-// private-use ones.
+// The controls copy with the standard pictures themselves (CopyShownText);
+// text that leaves another way with our private-use ones is put right once
+// it is on the clipboard. Only on X11: a Wayland compositor takes one
+// selection for an input event, and refuses a second made for the same
+// one, clearing the clipboard as the first goes.
 void TranslateCopiedPictures()
 {
     auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!application)
+    if (!application || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     QClipboard *clipboard = QGuiApplication::clipboard();
     QObject::connect(clipboard, &QClipboard::dataChanged, application, [clipboard] {
         const QMimeData *data = clipboard->mimeData();
         if (!clipboard->ownsClipboard() || !data || !data->hasText())
             return;
-        QString text = data->text();
-        bool changed = false;
-        for (QChar &c : text) {
-            if (!IsControlPicture(c))
-                continue;
-            const char16_t code = char16_t(c.unicode() - ControlPictureBase);
-            c = QChar(char16_t(code == 0x7F ? 0x2421 : 0x2400 + code));
-            changed = true;
-        }
-        if (changed)
-            clipboard->setText(text);
+        const QString text = data->text();
+        const QString standard = WithStandardPictures(text);
+        if (standard != text)
+            clipboard->setText(standard);
     });
 }
 
@@ -92,6 +87,22 @@ QList<TTextRun> ControlPictureRuns(const QString &Text)
             runs.append({i, 1});
     }
     return runs;
+}
+
+QString WithStandardPictures(QString Text)
+{
+    for (QChar &c : Text) {
+        if (!IsControlPicture(c))
+            continue;
+        const char16_t code = char16_t(c.unicode() - ControlPictureBase);
+        c = QChar(char16_t(code == 0x7F ? 0x2421 : 0x2400 + code));
+    }
+    return Text;
+}
+
+void CopyShownText(const QString &Text)
+{
+    QGuiApplication::clipboard()->setText(WithStandardPictures(Text));
 }
 
 bool IsControlPicture(QChar Character)

@@ -33,6 +33,12 @@ constexpr char16_t ControlPictureBase = 0xF700;
 QString WithControlPictures(QString Text, TTabs Tabs = TTabs::Picture);
 QString WithoutControlPictures(QString Text);
 bool IsControlPicture(QChar Character);
+// Text as it leaves the program: with the standard Unicode control pictures
+// (U+2400 + code), which other programs' fonts draw, for our private-use
+// ones.
+QString WithStandardPictures(QString Text);
+// Puts shown text on the clipboard, once, as it leaves the program.
+void CopyShownText(const QString &Text);
 
 // The runs of control pictures in Text, as start and length.
 struct TTextRun

@@ -238,7 +238,8 @@ class Agent:
     def do_shell(self, command, timeout=30):
         """A command of the rig's, for what no request covers, as the
         user at the desk in the desktop's environment."""
-        result = self.desktop.run(["sh", "-c", command], timeout=timeout, check=False)
+        desktop = self.desktop or desktops.Desktop(RESULTS)
+        result = desktop.run(["sh", "-c", command], timeout=timeout, check=False)
         return {"status": result.returncode, "output": result.stdout}
 
     def do_finish(self):

@@ -306,7 +306,10 @@ class Sway(Desktop):
         return result.stdout if result.returncode == 0 else None
 
     def set_clipboard(self, text):
-        self.run(["wl-copy", "--", text])
+        # wl-copy serves the selection from a process of its own, which
+        # keeps what it was given for output open: none is given.
+        spawn(["wl-copy", "--", text], dict(self.env), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+              stderr=subprocess.DEVNULL).wait(30)
         wait_for("wl-copy holding the clipboard", lambda: self.clipboard() == text, 10)
 
     def set_layout(self, name):
@@ -317,25 +320,54 @@ class Sway(Desktop):
 
 
 # GNOME Shell answers Eval in unsafe mode only; the test's guest asks it
-# for what it shows, as the looking glass would.
-GNOME_WINDOWS = """
-(() => {
+# for what it shows, as the looking glass would. What a window is, in the
+# words the other desktops use:
+GNOME_DESCRIBE = """
+const describe = w => {
   const kinds = {0: 'normal', 3: 'dialog', 4: 'modal_dialog'};
-  const seen = global.get_window_actors().map(a => a.meta_window).filter(w => !w.is_override_redirect());
-  const describe = w => {
-    const r = w.get_frame_rect();
-    const parent = w.get_transient_for();
-    return {title: w.get_title(), outer: [r.x, r.y, r.width, r.height],
-            client: w.get_client_type() === 0 ? 'wayland' : 'x11',
-            type: kinds[w.get_window_type()] || String(w.get_window_type()),
-            transient_for: parent ? parent.get_title() : null, modal: w.is_attached_dialog ? w.is_attached_dialog() : null,
-            resizable: w.allows_resize(), can_maximize: w.can_maximize(), can_minimize: w.can_minimize(),
-            focused: w.has_focus(), monitor: w.get_monitor(),
-            work_area: (() => { const a = w.get_work_area_current_monitor(); return [a.x, a.y, a.width, a.height]; })()};
-  };
-  return seen.map(describe);
-})()
+  const r = w.get_frame_rect();
+  const a = w.get_work_area_current_monitor();
+  const parent = w.get_transient_for();
+  return {title: w.get_title(), outer: [r.x, r.y, r.width, r.height],
+          client: w.get_client_type() === 0 ? 'wayland' : 'x11',
+          type: kinds[w.get_window_type()] || String(w.get_window_type()),
+          transient_for: parent ? parent.get_title() : null, attached: w.is_attached_dialog(),
+          resizable: w.allows_resize(), can_maximize: w.can_maximize(), can_minimize: w.can_minimize(),
+          focused: w.has_focus(), work_area: [a.x, a.y, a.width, a.height]};
+};
 """
+
+GNOME_WINDOWS = GNOME_DESCRIBE + """
+global.get_window_actors().map(a => a.meta_window).filter(w => !w.is_override_redirect()).map(describe)
+"""
+
+# Asking the shell costs a process and a round of its main loop each time,
+# which an emulated guest feels while a program draws its box: the shell
+# writes the focused window and the clipboard to files of the user's as
+# they change, and the agent reads those.
+GNOME_WATCH = GNOME_DESCRIBE + """
+(() => {
+  const GLib = imports.gi.GLib, Meta = imports.gi.Meta, St = imports.gi.St;
+  const put = (name, value) => GLib.file_set_contents('%(runtime)s/cardbox-' + name + '.json', JSON.stringify(value));
+  let watched = null, titleChanged = 0;
+  const focus = () => { const w = global.display.focus_window; put('focus', w ? describe(w) : null); };
+  const follow = () => {
+    if (watched && titleChanged) { try { watched.disconnect(titleChanged); } catch (e) {} }
+    watched = global.display.focus_window;
+    titleChanged = watched ? watched.connect('notify::title', focus) : 0;
+    focus();
+  };
+  const clipboard = () => St.Clipboard.get_default().get_text(St.ClipboardType.CLIPBOARD,
+      (c, text) => put('clipboard', {text: text, at: GLib.get_monotonic_time()}));
+  global.display.connect('notify::focus-window', follow);
+  global.display.get_selection().connect('owner-changed', (selection, type) => {
+    if (type === Meta.SelectionType.SELECTION_CLIPBOARD) clipboard();
+  });
+  follow();
+  clipboard();
+  return true;
+})()
+""" % {"runtime": RUNTIME}
 
 
 class Gnome(Desktop):
@@ -370,23 +402,34 @@ class Gnome(Desktop):
         self.eval("Main.overview.hide(); true")
         wait_for("the overview closed", lambda: self.eval("!Main.overview.visible && !Main.overview.animationInProgress",
                                                           check=False), 30, log)
+        self.eval(GNOME_WATCH)
+
+    @staticmethod
+    def watched(name):
+        """What the shell last wrote of Name (focus, clipboard)."""
+        try:
+            with open("%s/cardbox-%s.json" % (RUNTIME, name)) as source:
+                return json.load(source)
+        except (OSError, ValueError):
+            return None
 
     def eval(self, code, check=True):
-        result = self.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
-                           "/org/gnome/Shell", "--method", "org.gnome.Shell.Eval", code], check=False, timeout=20)
-        if result.returncode == 0:
-            # (true, '<JSON>')
-            text = result.stdout.strip()
-            ok = text.startswith("(true,")
-            payload = text[text.index(",") + 1:].strip().rstrip(")").strip()
-            value = gvariant_string(payload)
-            if ok:
-                return json.loads(value) if value else None
+        """What the shell makes of Code, which gives JSON."""
+        result = self.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.gnome.Shell",
+                           "/org/gnome/Shell", "org.gnome.Shell.Eval", "string:" + code], check=False, timeout=20)
+        if result.returncode != 0:
             if check:
-                raise Failure("GNOME Shell could not evaluate %s: %s" % (code.strip()[:60], value))
+                raise Failure("GNOME Shell did not answer Eval: %s; see %s" % (result.stderr.strip(), self.log))
             return None
+        # The reply, (bs), comes as two lines: "   boolean true" and the
+        # JSON (which has no line break of its own).
+        lines = result.stdout.split("\n")
+        ok = lines[0].split()[-1:] == ["true"]
+        value = lines[1].strip() if len(lines) > 1 else ""
+        if ok:
+            return json.loads(value) if value else None
         if check:
-            raise Failure("GNOME Shell did not answer Eval: %s; see %s" % (result.stderr.strip(), self.log))
+            raise Failure("GNOME Shell could not evaluate %s: %s" % (code.strip()[:60], value))
         return None
 
     def facts(self):
@@ -396,21 +439,13 @@ class Gnome(Desktop):
         return self.eval(GNOME_WINDOWS) or []
 
     def active_window(self, focus=True):
-        for window in self.windows():
-            if window.get("focused"):
-                return window
-        return None
+        return self.watched("focus")
 
     def clipboard(self):
         # St's clipboard is mutter's own selection, the one both Wayland and
         # X clients' copies go to.
-        self.eval("global._cardboxClip = undefined; imports.gi.St.Clipboard.get_default().get_text("
-                  "imports.gi.St.ClipboardType.CLIPBOARD, (c, text) => { global._cardboxClip = text === null ? "
-                  "'\\u0000none' : text; }); true")
-        text = wait_for("the shell reading its clipboard",
-                        lambda: self.eval("global._cardboxClip === undefined ? null : [global._cardboxClip]",
-                                          check=False), 10)
-        return None if text[0] == "\u0000none" else text[0]
+        seen = self.watched("clipboard")
+        return seen.get("text") if seen else None
 
     def set_clipboard(self, text):
         self.eval("imports.gi.St.Clipboard.get_default().set_text(imports.gi.St.ClipboardType.CLIPBOARD, %s); true"
@@ -424,47 +459,9 @@ class Gnome(Desktop):
                                    check=False) in (True, name), 10)
 
     def screenshot(self, path):
-        self.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell.Screenshot", "--object-path",
-                  "/org/gnome/Shell/Screenshot", "--method", "org.gnome.Shell.Screenshot.Screenshot", "false", "false",
-                  path])
-
-
-def gvariant_string(text):
-    """The string a GVariant text form quotes ('...' or "...")."""
-    if len(text) < 2 or text[0] not in "'\"":
-        return text
-    quote, out, i = text[0], [], 1
-    while i < len(text) - 1:
-        c = text[i]
-        if c == "\\":
-            nxt = text[i + 1]
-            simple = {"n": "\n", "t": "\t", "r": "\r", "\\": "\\", "'": "'", '"': '"', "a": "\a", "b": "\b",
-                      "f": "\f", "v": "\v"}
-            if nxt in simple:
-                out.append(simple[nxt])
-                i += 2
-                continue
-            if nxt == "u":
-                out.append(chr(int(text[i + 2:i + 6], 16)))
-                i += 6
-                continue
-            if nxt == "U":
-                out.append(chr(int(text[i + 2:i + 10], 16)))
-                i += 10
-                continue
-            if nxt in "01234567":
-                digits = text[i + 1:i + 4]
-                out.append(chr(int(digits, 8)))
-                i += 4
-                continue
-            out.append(nxt)
-            i += 2
-            continue
-        if c == quote:
-            break
-        out.append(c)
-        i += 1
-    return "".join(out)
+        self.run(["dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell.Screenshot",
+                  "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot.Screenshot", "boolean:false",
+                  "boolean:false", "string:" + path])
 
 
 def start(name, results, **options):
