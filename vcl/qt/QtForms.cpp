@@ -54,12 +54,14 @@ protected:
     }
 
     // A Wayland compositor gives the window the keyboard and sends the keys
-    // that follow before Qt has taken the activation it sent with them; a
-    // key that comes then to a form that has a control for it goes there,
+    // that follow before Qt has told the window of its activation (Qt
+    // takes it from the compositor's configure, and may count the window
+    // active before the window has heard): a key that comes while nothing
+    // has the focus yet, to a form that has a control for it, goes there,
     // focused as activation would focus it, rather than to the form.
     void keyPressEvent(QKeyEvent *Event) override
     {
-        if (!isActiveWindow() && !focusWidget()) {
+        if (!focusWidget()) {
             Guarded(FForm, [this] { FForm->ActivatedByKeys(); });
             if (QWidget *control = focusWidget(); control && control != this) {
                 QCoreApplication::sendEvent(control, Event);
