@@ -29,6 +29,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -298,6 +299,7 @@ class ProgramRun:
         whole = self.check_card(card, close=False)
         self.guest.request("screenshot", name="%s-%s-box" % (self.session, self.program.label.replace(
             " ", "-").replace("(", "").replace(")", "")))
+        self.box_place()
         self.keyboard.type("5555500000")
         self.keyboard.press("ret")
         form = self.active(self.program.form)
@@ -307,6 +309,22 @@ class ProgramRun:
         after = self.check_card(deck_of.Card(deck_of.DECIMAL, "2468013579"), what="the card after one swallowed")
         self.tally.add("a card swallowed while a message was open", whole and after and
                        not isinstance(form, Exception))
+
+    def box_place(self):
+        """Where the open box lies, and what the desktop makes of it: a
+        dialog of its form, of a fixed size, placed as the desktop places
+        dialogs."""
+        windows = self.guest.request("windows")["windows"]
+        box = next((w for w in windows if w.get("title") == self.program.caption), None)
+        form = next((w for w in windows if w.get("title") == self.program.form), None)
+        self.tally.places = {"box": box, "form": form}
+        if not box or not form:
+            self.fail("the desktop shows no box and form: %s" % windows)
+            return
+        for what, whole in box_rules(self.session, self.program.platform, box, form):
+            self.tally.add("box " + what, whole)
+            if not whole:
+                self.fail("the box is not %s: the box %s, the form %s" % (what, box, form))
 
     def check_layout(self, layout):
         self.guest.request("layout", name=layout)
@@ -355,6 +373,37 @@ class ProgramRun:
         self.keyboard.press("tab")
 
 
+SCREEN = (1024, 768)
+
+
+def centre(outer):
+    return outer[0] + outer[2] / 2, outer[1] + outer[3] / 2
+
+
+def box_rules(session, platform, box, form):
+    """What each desktop is to make of the box, as (what, whether it did)."""
+    box_x, box_y = centre(box["outer"])
+    form_x, _ = centre(form["outer"])
+    on_screen = abs(box_x - SCREEN[0] / 2) <= 3 and abs(box_y - SCREEN[1] / 2) <= 3
+    over_form = abs(box_x - form_x) <= 3
+    if session in ("x11", "wine"):
+        rules = [("centred on the screen", on_screen)]
+        if platform != "wine":
+            rules.append(("a dialog of its form", box.get("transient_for") == form.get("id")))
+        return rules
+    if session == "sway":
+        return [("floating", bool(box.get("floating"))),
+                ("centred across the output", abs(box_x - SCREEN[0] / 2) <= 3)]
+    rules = [("a dialog of its form", box.get("transient_for") == form.get("title")),
+             ("of a fixed size", box.get("resizable") is False and box.get("can_maximize") is False)]
+    # mutter places a window as a dialog where the client can say it is a
+    # modal one: X11 clients can, Wayland ones through xdg-dialog (Qt 6.8,
+    # mutter 47 and later).
+    if platform == "xwayland" or box.get("type") == "modal_dialog":
+        rules.append(("centred over its form", over_form))
+    return rules
+
+
 def message_of(text, program):
     """The entry a box's copied text shows."""
     if text is None:
@@ -399,6 +448,15 @@ def make_payload(options, staging):
                     ignore=shutil.ignore_patterns("__pycache__"))
 
 
+def guest_of_this_release():
+    """The folder make-image keeps this machine's release's guest in."""
+    with open("/etc/os-release") as source:
+        fields = dict(line.rstrip("\n").split("=", 1) for line in source if "=" in line)
+    release = fields.get("VERSION_ID", "").strip('"') or "testing"
+    return subprocess.run([os.path.join(HERE, "make-image"), "--path", release], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
 def ime_name():
     with open(os.path.join(SOURCE, "cardbox", "TestKeyPressed.dfm"), encoding="utf-8") as form:
         match = re.search(r"ImeName = '([^']*)'", form.read())
@@ -420,18 +478,13 @@ def main():
     parser.add_argument("--summary", help="a file the run's figures are written to, as JSON")
     options = parser.parse_args()
 
-    if not os.path.isdir(options.image):
-        print("device test not run: there is no guest image %s (tests/device/make-image makes it)" % options.image)
+    if options.image == "auto":
+        options.image = guest_of_this_release()
+    reason = why_not_run(options)
+    if reason:
+        print("device test not run: %s" % reason)
+        write_summary(options, {"session": options.session, "skipped": reason})
         return SKIPPED
-    if options.session == "wine":
-        if not os.path.exists(os.path.join(options.image, "packages")) or \
-                " wine" not in " " + open(os.path.join(options.image, "packages")).read().replace("\n", " "):
-            print("device test not run: the guest's release has no Wine")
-            return SKIPPED
-        if not options.windows_build or not os.path.exists(os.path.join(options.windows_build, "cardbox",
-                                                                         "cardbox.exe")):
-            print("device test not run: no Windows build (scripts/build-windows makes it)")
-            return SKIPPED
 
     staging = tempfile.mkdtemp(prefix="device-payload.")
     started = time.monotonic()
@@ -463,6 +516,7 @@ def main():
                 run.tally.faults.append(str(error))
                 print("  FAILED %s: %s" % (program.label, error), flush=True)
             summary["programs"].append({"program": program.label, "counts": run.tally.counts,
+                                        "places": getattr(run.tally, "places", None),
                                         "faults": run.tally.faults,
                                         "box_seconds": [round(s, 3) for s in run.tally.box_seconds]})
             if not run.tally.whole():
@@ -483,10 +537,28 @@ def main():
     print("device %s on %s: %s [%.0f s]; artifacts in %s" % (
         options.session, summary.get("release", "?"), "; ".join(lines) or "nothing ran", summary["seconds"],
         os.path.join(options.artifacts, options.session)))
+    write_summary(options, summary)
+    return status
+
+
+def why_not_run(options):
+    if not os.path.exists(os.path.join(options.image, "complete")):
+        return "there is no guest image %s (scripts/setup test makes it with tests/device/make-image)" % options.image
+    if options.session == "wine":
+        with open(os.path.join(options.image, "packages")) as source:
+            if not any(line.startswith("wine ") for line in source):
+                return "the guest's release has no Wine"
+        if not options.windows_build or not os.path.exists(os.path.join(options.windows_build, "cardbox",
+                                                                         "cardbox.exe")):
+            return "there is no Windows build (scripts/build-windows makes it)"
+    return None
+
+
+def write_summary(options, summary):
     if options.summary:
+        os.makedirs(os.path.dirname(os.path.abspath(options.summary)), exist_ok=True)
         with open(options.summary, "w") as out:
             json.dump(summary, out, indent=1)
-    return status
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "vcl/MessageBox.h"
 #include "vcl/qt/Accessibility.h"
 #include "vcl/qt/Fonts.h"
+#include "vcl/qt/Handles.h"
 #include "vcl/qt/QtWidgetset.h"
 #include "vcl/qt/SpokenText.h"
 #include "vcl/qt/Text.h"
@@ -12,6 +13,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -21,6 +23,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -218,21 +221,96 @@ protected:
     }
 };
 
+// The window a box belongs to: the active one, or, where Qt has not made
+// one active yet (under Wayland keys can come first), the main form's.
+QWidget *BoxOwner()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    const TForm *main = Application->MainForm();
+    return main && main->Handle() ? WidgetOf(main) : nullptr;
+}
+
+// Whether the box frames itself: as a Wayland client whose windows Qt
+// frames (mutter frames no Wayland client's window; sway does, where asked),
+// since Qt's frame of Qt 6.4 draws minimise and maximise buttons whatever a
+// window asks for. Its owner, framed already, tells.
+bool FramesItself(const QWidget *Owner)
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && Owner &&
+           Owner->windowHandle() && !Owner->windowHandle()->frameMargins().isNull();
+}
+
+// The title bar a box that frames itself draws: its caption, centred in the
+// bold title font as window managers draw it, in the scheme's highlight, and
+// a close button; a press on it moves the box, as on a frame.
+class TBoxTitleBar : public QWidget
+{
+public:
+    TBoxTitleBar(const QString &Caption, QDialog *Box) : QWidget(Box), FCaption(Caption)
+    {
+        QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        title.setBold(true);
+        setFont(title);
+        FClose = new QToolButton(this);
+        FClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
+        FClose->setAutoRaise(true);
+        FClose->setFocusPolicy(Qt::NoFocus);
+        FClose->setAccessibleName(QStringLiteral("Close"));
+        connect(FClose, &QToolButton::clicked, Box, &QDialog::reject);
+        setFixedHeight(fontMetrics().height() + 10);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const int side = height() - 4;
+        FClose->setGeometry(width() - side - 2, 2, side, side);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Highlight));
+        painter.setPen(palette().color(QPalette::HighlightedText));
+        const int room = width() - 2 * height();
+        painter.drawText(QRect(height(), 0, room, height()), Qt::AlignCenter,
+                         fontMetrics().elidedText(FCaption, Qt::ElideRight, room));
+    }
+
+    void mousePressEvent(QMouseEvent *Event) override
+    {
+        if (Event->button() == Qt::LeftButton && window()->windowHandle())
+            window()->windowHandle()->startSystemMove();
+    }
+
+private:
+    QString FCaption;
+    QToolButton *FClose = nullptr;
+};
+
 // The classic message box: fixed size, centred on the screen, the
 // application's title as caption, one OK button that is both default and
 // cancel. Enter or Esc without Shift, Ctrl or Alt closes it; Ctrl+C copies
-// its texts; every other key is ignored.
+// its texts; every other key is ignored. It is a modal dialog of its form,
+// which a Wayland compositor places as it places dialogs.
 class TMessageForm : public QDialog, public TAccessibleSource
 {
 public:
     TMessageForm(const QString &Caption, const QString &Message, const QString &Shown, bool StopIcon)
-        : QDialog(QApplication::activeWindow()), FCaption(Caption), FMessage(Message)
+        : QDialog(BoxOwner()), FCaption(Caption), FMessage(Message)
     {
         InstallAccessibility();
         setWindowTitle(Caption);
         setWindowModality(Qt::ApplicationModal);
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowCloseButtonHint);
+        // Qt drops the frameless hint beside the title bar's (customized).
+        if (FramesItself(parentWidget())) {
+            setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+            FTitleBar = new TBoxTitleBar(Caption, this);
+        } else {
+            setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
+        }
         setFocusPolicy(Qt::NoFocus);
         // The fonts for the screen the box opens on, its owner's.
         const TRatioScope ratio(DevicePixelRatioOf(parentWidget()));
@@ -275,23 +353,27 @@ private:
             auto *icon = new TStopIcon(this);
             const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
             icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(size, size));
-            icon->setGeometry(units.HorzMargin, units.VertMargin, size, size);
+            icon->setGeometry(units.HorzMargin, units.VertMargin + (FTitleBar ? FTitleBar->height() : 0), size, size);
             iconSize = size;
         }
         auto *text = new TMessageText(Shown, StopIcon ? StopIconText() + QStringLiteral(": ") : QString(),
                                       screen.width() / 2, std::max(1, screen.height() - chrome), this);
         const TMessageBoxLayout layout =
             LayOutMessageBox(units, iconSize, text->width(), text->height(), CaptionRoom());
-        text->move(layout.TextLeft, layout.TextTop);
+        // What the box shows lies below its own title bar, where it has one.
+        const int top = FTitleBar ? FTitleBar->height() : 0;
+        text->move(layout.TextLeft, layout.TextTop + top);
 
         auto *ok = new TOkButton(this);
         ok->setDefault(true);
         ok->setFocusPolicy(Qt::StrongFocus);
         ok->setFocus();
-        ok->setGeometry(layout.ButtonLeft, layout.ButtonTop, layout.ButtonWidth, layout.ButtonHeight);
+        ok->setGeometry(layout.ButtonLeft, layout.ButtonTop + top, layout.ButtonWidth, layout.ButtonHeight);
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-        setFixedSize(layout.ClientWidth, layout.ClientHeight);
+        if (FTitleBar)
+            FTitleBar->setGeometry(0, 0, layout.ClientWidth, top);
+        setFixedSize(layout.ClientWidth, layout.ClientHeight + top);
         CentreOn(screen);
     }
 
@@ -355,6 +437,7 @@ private:
     QString FCaption;
     QString FMessage;
     QRect FScreen;
+    TBoxTitleBar *FTitleBar = nullptr;
 };
 
 void RunBox(const AnsiString &Msg, const QString &Shown, bool StopIcon)

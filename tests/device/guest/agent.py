@@ -165,7 +165,7 @@ class Agent:
         last = None
         while True:
             window = self.desktop.active_window(focus)
-            if window and window.get("title") == title:
+            if window and window.get("title") == title and window.get("keyboard_focus", True):
                 return {"window": window}
             last = window
             if time.monotonic() > deadline:
@@ -219,6 +219,7 @@ class Agent:
             device = self.keylog.device
             if device and desktops.opened_by_another(device, os.getpid()):
                 time.sleep(0.3)  # its keymap is set as it is added
+                self.desktop.stop_key_repeat()
                 return {"device": device}
             if time.monotonic() > deadline:
                 raise Failure("the desktop did not open the keyboard %s within %d s" % (device, seconds))

@@ -113,6 +113,14 @@ class Desktop:
     def facts(self):
         return {}
 
+    # An emulated guest can stall its display server for longer than the
+    # repeat delay, which then repeats a key whose release it takes late
+    # (GNOME Shell under TCG repeated one 34 times); a reader never holds a
+    # key that long, so the guests' desktops repeat none. A key that still
+    # comes late is told by the kernel's own log.
+    def stop_key_repeat(self):
+        pass
+
     def stop(self):
         if self.input_method_process and self.input_method_process.poll() is None:
             self.input_method_process.terminate()
@@ -172,6 +180,11 @@ class X11(Desktop):
                                                                                "_NET_SUPPORTING_WM_CHECK"), 60, log)
         wait_for("the user's session bus", lambda: os.path.exists(RUNTIME + "/bus"), 30, log)
         wait_for("a keyboard in Xorg", self.keyboard_in_xorg, 30, xorg_log)
+        self.stop_key_repeat()
+
+    def stop_key_repeat(self):
+        # Each keyboard the server adds repeats until told otherwise.
+        self.run(["xset", "r", "off"])
 
     @staticmethod
     def open(xlib):
@@ -209,9 +222,13 @@ class X11(Desktop):
         active = self.display.active()
         if not active:
             return None
-        if focus and not self.display.within(self.display.focus(), active):
-            return {"title": self.display.title(active), "focus": "elsewhere"}
-        return self.window(active)
+        window = self.window(active)
+        # A window manager names a window active as it asks it to take the
+        # focus, which the window does a moment later (Wine takes it
+        # itself): keys typed meanwhile go to the window focused before.
+        if window and focus and not self.display.within(self.display.focus(), active):
+            window["keyboard_focus"] = False
+        return window
 
     def windows(self):
         return [window for window in map(self.window, self.display.clients()) if window]
@@ -259,6 +276,10 @@ class Sway(Desktop):
         self.env["XDG_SESSION_TYPE"] = "wayland"
         wait_for("a keyboard in sway", lambda: any(device.get("type") == "keyboard" and "QEMU" in device.get("name", "")
                                                    for device in self.message("get_inputs")), 30, log)
+        self.stop_key_repeat()
+
+    def stop_key_repeat(self):
+        self.message("command", "input type:keyboard repeat_rate 0")
 
     def message(self, kind, *arguments):
         result = self.run(["swaymsg", "-r", "-t", kind] + list(arguments), check=False)
@@ -403,6 +424,10 @@ class Gnome(Desktop):
         wait_for("the overview closed", lambda: self.eval("!Main.overview.visible && !Main.overview.animationInProgress",
                                                           check=False), 30, log)
         self.eval(GNOME_WATCH)
+        self.stop_key_repeat()
+
+    def stop_key_repeat(self):
+        self.run(["gsettings", "set", "org.gnome.desktop.peripherals.keyboard", "repeat", "false"])
 
     @staticmethod
     def watched(name):
