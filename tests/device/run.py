@@ -476,6 +476,8 @@ def main():
     parser.add_argument("--programs", help="only these programs' labels, comma-separated, e.g. cardbox")
     parser.add_argument("--no-layouts", dest="layouts", action="store_false")
     parser.add_argument("--summary", help="a file the run's figures are written to, as JSON")
+    parser.add_argument("--always", action="store_true",
+                        help="run GNOME Shell's session also where it would take too long for the test command")
     options = parser.parse_args()
 
     if options.image == "auto":
@@ -526,6 +528,7 @@ def main():
         status = 1
     finally:
         if guest:
+            summary["kernel"] = kernel_log_against(guest)
             guest.finish()
         shutil.rmtree(staging, ignore_errors=True)
     summary["seconds"] = round(time.monotonic() - started, 1)
@@ -541,9 +544,35 @@ def main():
     return status
 
 
+def kernel_log_against(guest):
+    """Whether the guest's kernel got every key event the rig sent, in
+    order: where a card arrived wrong, this tells the emulated road's loss
+    (QEMU's queue, the guest's USB) from the desktop's or the program's."""
+    try:
+        log = guest.request("keylog", start=0, timeout=60)["events"]
+    except (rig.RigError, rig.AgentError) as error:
+        return {"read": False, "why": str(error)}
+    got = [[code, value] for _, code, value in log if value != 2]
+    sent = guest.keyboard.sent
+    first_difference = next((i for i, (a, b) in enumerate(zip(got, sent)) if a != b), None)
+    return {"read": True, "sent": len(sent), "got": len(got), "all": got == sent,
+            "first_difference": first_difference, "repeats": sum(1 for _, _, value in log if value == 2)}
+
+
+# Under emulation GNOME Shell draws every frame in software: its session
+# takes about eight minutes of two processors, the others two to five,
+# more than the test command has beside everything else on a machine of
+# two. There bench/device_cards.py runs it.
+GNOME_PROCESSORS = 4
+
+
 def why_not_run(options):
     if not os.path.exists(os.path.join(options.image, "complete")):
         return "there is no guest image %s (scripts/setup test makes it with tests/device/make-image)" % options.image
+    processors = len(os.sched_getaffinity(0))
+    if options.session == "gnome" and processors < GNOME_PROCESSORS and not options.always:
+        return ("GNOME Shell's guest wants %d processors to run within the test command's time, and this has %d; "
+                "bench/device_cards.py --sessions gnome runs it" % (GNOME_PROCESSORS, processors))
     if options.session == "wine":
         with open(os.path.join(options.image, "packages")) as source:
             if not any(line.startswith("wine ") for line in source):

@@ -4,7 +4,7 @@ tests leave (run.py --summary): the programs, the cards each was given and
 how many arrived whole, the boot and the whole run's time; or why a
 session did not run.
 
-Usage: summary.py <folder of summaries>
+Usage: summary.py <folder of summaries> | <summary>...
 """
 
 import glob
@@ -41,10 +41,10 @@ def line_of(summary):
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "build/device-artifacts"
-    paths = sorted(glob.glob(os.path.join(folder, "*.json")))
+    given = sys.argv[1:] or ["build/device-artifacts"]
+    paths = sorted(glob.glob(os.path.join(given[0], "*.json"))) if os.path.isdir(given[0]) else given
     if not paths:
-        print("device tests: no summaries in %s" % folder)
+        print("device tests: no summaries in %s" % given[0])
     for path in paths:
         with open(path) as source:
             print(line_of(json.load(source)))

@@ -46,9 +46,11 @@ class Channel:
         self.lock = threading.Lock()
 
     def send(self, message):
-        line = (json.dumps(message, ensure_ascii=True) + "\n").encode()
+        line = memoryview((json.dumps(message, ensure_ascii=True) + "\n").encode())
         with self.lock:
-            self.writer.write(line)
+            # The port takes a long line in parts.
+            while line:
+                line = line[self.writer.write(line):]
 
     def requests(self):
         pending = b""
@@ -180,7 +182,10 @@ class Agent:
         a card: the next request waits until it is there, so that the
         Ctrl+C the rig sends after it comes later."""
         self.settle_clipboard()
-        self.arming = Arming(self.desktop, text)
+        if self.desktop.instant_clipboard:
+            self.desktop.set_clipboard(text)
+        else:
+            self.arming = Arming(self.desktop, text)
         return {}
 
     def settle_clipboard(self):

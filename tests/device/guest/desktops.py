@@ -9,6 +9,7 @@ import json
 import os
 import pwd
 import subprocess
+import threading
 import time
 
 PAYLOAD = "/payload"
@@ -34,9 +35,9 @@ def spawn(argv, env, **options):
     return subprocess.Popen(argv, env=env, **AS_USER, **options)
 
 
-def wait_for(what, test, timeout, log=None):
-    """Waits until Test gives something true and returns it; else fails,
-    naming What and the log to read."""
+def wait_for(what, test, timeout, log=None, step=0.1):
+    """Waits until Test gives something true and returns it, asking every
+    Step seconds; else fails, naming What and the log to read."""
     deadline = time.monotonic() + timeout
     while True:
         result = test()
@@ -44,7 +45,7 @@ def wait_for(what, test, timeout, log=None):
             return result
         if time.monotonic() > deadline:
             raise Failure("%s within %d s%s" % (what, timeout, "; see %s" % log if log else ""))
-        time.sleep(0.1)
+        time.sleep(step)
 
 
 def start_user_unit(unit, command, results, env, tty=None):
@@ -88,6 +89,9 @@ def one(pattern):
 class Desktop:
     name = "?"
     units = []
+    # Whether set_clipboard returns at once; else the agent runs it beside
+    # the card being typed.
+    instant_clipboard = False
 
     def __init__(self, results):
         self.results = results
@@ -122,6 +126,9 @@ class Desktop:
         pass
 
     def stop(self):
+        watcher = getattr(self, "watcher", None)
+        if watcher and watcher.poll() is None:
+            watcher.terminate()
         if self.input_method_process and self.input_method_process.poll() is None:
             self.input_method_process.terminate()
         for unit in reversed(self.units):
@@ -162,6 +169,7 @@ class X11(Desktop):
 
     name = "x11"
     units = ["cardbox-openbox", "cardbox-xorg"]
+    instant_clipboard = True  # and libX11 wants one thread
 
     def __init__(self, results, screen="1024x768"):
         super().__init__(results)
@@ -233,17 +241,26 @@ class X11(Desktop):
     def windows(self):
         return [window for window in map(self.window, self.display.clients()) if window]
 
+    # xclip holds a mark on the clipboard while a card is typed, serving it
+    # to whoever asks (Wine asks each new owner at once, and waits for the
+    # answer), so that Ctrl+C is what takes the clipboard; the text is then
+    # asked of whoever took it, in the process.
     def clipboard(self):
-        result = self.run(["xclip", "-o", "-selection", "clipboard"], check=False, timeout=10)
-        return result.stdout if result.returncode == 0 else None
+        if self.display.clipboard_owner() == self.mark_owner:
+            return self.clipboard_mark
+        return self.display.clipboard_text()
 
     def set_clipboard(self, text):
-        # xclip serves the selection from a process of its own, which ends
-        # once another client takes the clipboard.
+        before = self.display.clipboard_owner()
         server = spawn(["xclip", "-selection", "clipboard", "-i"], dict(self.env), stdin=subprocess.PIPE,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         server.communicate(text.encode())
-        wait_for("xclip holding the clipboard", lambda: self.clipboard() == text, 10)
+        self.clipboard_mark = text
+        self.mark_owner = wait_for("xclip holding the clipboard", lambda: self.new_owner(before), 10, step=0.01)
+
+    def new_owner(self, before):
+        owner = self.display.clipboard_owner()
+        return owner if owner not in (0, before) else 0
 
     def set_layout(self, name):
         self.run(["setxkbmap", "-layout", name])
@@ -277,6 +294,51 @@ class Sway(Desktop):
         wait_for("a keyboard in sway", lambda: any(device.get("type") == "keyboard" and "QEMU" in device.get("name", "")
                                                    for device in self.message("get_inputs")), 30, log)
         self.stop_key_repeat()
+        self.watch_focus()
+
+    # Asking for sway's whole tree costs a process and a parse each time:
+    # sway's window events keep the focused window instead.
+    def watch_focus(self):
+        self.focused = None
+        self.focus_lock = threading.Lock()
+        # swaymsg writes its events through stdio, which holds them back
+        # from a pipe.
+        log = os.path.join(self.results, "swaymsg-subscribe.log")
+        with open(log, "ab") as errors:
+            self.watcher = spawn(["stdbuf", "-o0", "swaymsg", "-m", "-r", "-t", "subscribe", '["window"]'],
+                                 dict(self.env), stdout=subprocess.PIPE, stderr=errors)
+        threading.Thread(target=self.follow_windows, daemon=True).start()
+        # swaymsg prints no answer to a subscription it follows: a second
+        # is ample for it to subscribe, well before any program starts.
+        time.sleep(1)
+        if self.watcher.poll() is not None:
+            raise Failure("swaymsg could not follow sway's window events (status %s); see %s" %
+                          (self.watcher.poll(), log))
+        node = next((node for node in self.nodes() if node.get("focused")), None)
+        with self.focus_lock:
+            self.focused = self.focused or node
+
+    def follow_windows(self):
+        decoder = json.JSONDecoder()
+        pending = ""
+        for chunk in iter(lambda: self.watcher.stdout.read1(65536), b""):
+            pending += chunk.decode("utf-8", "replace")
+            while True:
+                pending = pending.lstrip()
+                try:
+                    event, end = decoder.raw_decode(pending)
+                except ValueError:
+                    break
+                pending = pending[end:]
+                self.window_event(event.get("change"), event.get("container") or {})
+
+    def window_event(self, change, node):
+        with self.focus_lock:
+            same = self.focused is not None and self.focused.get("id") == node.get("id")
+            if change == "focus" or (same and change != "close"):
+                self.focused = node
+            elif same and change == "close":
+                self.focused = None
 
     def stop_key_repeat(self):
         self.message("command", "input type:keyboard repeat_rate 0")
@@ -310,10 +372,9 @@ class Sway(Desktop):
                 "pid": node.get("pid")}
 
     def active_window(self, focus=True):
-        for node in self.nodes():
-            if node.get("focused"):
-                return self.window(node)
-        return None
+        with self.focus_lock:
+            node = self.focused
+        return self.window(node) if node else None
 
     def windows(self):
         windows = [self.window(node) for node in self.nodes()]
@@ -416,6 +477,10 @@ class Gnome(Desktop):
         authority = one(RUNTIME + "/.mutter-Xwaylandauth.*")
         if authority:
             self.env["XAUTHORITY"] = authority
+        # Each window that opens or closes is animated, frame by frame, which
+        # an emulated guest draws in software: the shell draws none, as
+        # under its own setting to reduce motion.
+        self.run(["gsettings", "set", "org.gnome.desktop.interface", "enable-animations", "false"])
         # The shell opens its overview as it starts; a person leaves it
         # before starting a program.
         wait_for("GNOME Shell done starting up", lambda: self.eval("!Main.layoutManager._startingUp", check=False), 60,

@@ -27,6 +27,16 @@ _x.XTranslateCoordinates.restype = c_int
 _x.XTranslateCoordinates.argtypes = [c_void_p, c_ulong, c_ulong, c_int, c_int, POINTER(c_int), POINTER(c_int),
                                      POINTER(c_ulong)]
 _x.XSync.argtypes = [c_void_p, c_int]
+_x.XFlush.argtypes = [c_void_p]
+_x.XCreateSimpleWindow.restype = c_ulong
+_x.XCreateSimpleWindow.argtypes = [c_void_p, c_ulong, c_int, c_int, c_uint, c_uint, c_uint, c_ulong, c_ulong]
+_x.XSetSelectionOwner.argtypes = [c_void_p, c_ulong, c_ulong, c_ulong]
+_x.XGetSelectionOwner.restype = c_ulong
+_x.XGetSelectionOwner.argtypes = [c_void_p, c_ulong]
+_x.XConvertSelection.argtypes = [c_void_p, c_ulong, c_ulong, c_ulong, c_ulong, c_ulong]
+_x.XCheckTypedWindowEvent.restype = c_int
+_x.XCheckTypedWindowEvent.argtypes = [c_void_p, c_ulong, c_int, c_void_p]
+_x.XDeleteProperty.argtypes = [c_void_p, c_ulong, c_ulong]
 
 # A window may go between two requests (a box closing): its errors are
 # answered with nothing rather than end the process.
@@ -34,6 +44,8 @@ _ERROR_HANDLER = ctypes.CFUNCTYPE(c_int, c_void_p, c_void_p)(lambda display, eve
 _x.XSetErrorHandler(_ERROR_HANDLER)
 
 ANY_PROPERTY_TYPE = 0
+CURRENT_TIME = 0
+SELECTION_NOTIFY = 31
 
 
 class Display:
@@ -111,6 +123,38 @@ class Display:
         outer = [client[0] - extents[0], client[1] - extents[2], client[2] + extents[0] + extents[1],
                  client[3] + extents[2] + extents[3]]
         return client, outer
+
+    # The clipboard's text, asked for by a window of the agent's own.
+    def clipboard_window(self):
+        if not getattr(self, "own", 0):
+            self.own = _x.XCreateSimpleWindow(self.handle, self.root, 0, 0, 1, 1, 0, 0, 0)
+        return self.own
+
+    def clipboard_owner(self):
+        return _x.XGetSelectionOwner(self.handle, self.atom("CLIPBOARD"))
+
+    def clipboard_text(self, timeout=5.0):
+        """The clipboard's text as its owner gives it (UTF8_STRING); None
+        where there is no owner or it does not answer."""
+        import time
+
+        window = self.clipboard_window()
+        if not _x.XGetSelectionOwner(self.handle, self.atom("CLIPBOARD")):
+            return None
+        target = self.atom("CARDBOX_CLIPBOARD")
+        _x.XDeleteProperty(self.handle, window, target)
+        _x.XConvertSelection(self.handle, self.atom("CLIPBOARD"), self.atom("UTF8_STRING"), target, window,
+                             CURRENT_TIME)
+        _x.XFlush(self.handle)
+        event = ctypes.create_string_buffer(192)
+        deadline = time.monotonic() + timeout
+        while not _x.XCheckTypedWindowEvent(self.handle, window, SELECTION_NOTIFY, event):
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.005)
+        data = self.property(window, "CARDBOX_CLIPBOARD")
+        _x.XDeleteProperty(self.handle, window, target)
+        return data.decode("utf-8", "replace") if isinstance(data, bytes) else None
 
     def clients(self):
         return self.property(self.root, "_NET_CLIENT_LIST") or []
