@@ -59,15 +59,20 @@ class Qmp:
     def __init__(self, path, alive, timeout=30):
         self.socket = socket.socket(socket.AF_UNIX)
         connect(self.socket, path, timeout, alive)
-        self.reader = self.socket.makefile("rb")
+        # Lines are cut from what comes by hand, since a file over a socket
+        # that times out mid-line loses what it had read of it.
+        self.pending = b""
         self.events = []
         self.read()  # the greeting
         self.command("qmp_capabilities")
 
     def read(self):
-        line = self.reader.readline()
-        if not line:
-            raise RigError("QEMU closed its QMP socket")
+        while b"\n" not in self.pending:
+            more = self.socket.recv(65536)
+            if not more:
+                raise RigError("QEMU closed its QMP socket")
+            self.pending += more
+        line, self.pending = self.pending.split(b"\n", 1)
         return json.loads(line)
 
     def command(self, name, **arguments):
@@ -90,7 +95,7 @@ class Qmp:
         try:
             while time.monotonic() < deadline:
                 for index, event in enumerate(self.events):
-                    if event["event"] == name:
+                    if event.get("event") == name:
                         return self.events.pop(index)
                 try:
                     self.events.append(self.read())
@@ -143,7 +148,8 @@ class Keyboard:
 class Guest:
     """One boot of the guest: its disks, QEMU, the agent."""
 
-    def __init__(self, image, payload, artifacts, name, memory=2560, processors=2):
+    def __init__(self, image, payload, artifacts, name, memory=2560,
+                 processors=int(os.environ.get("CARDBOX_DEVICE_PROCESSORS", "2"))):
         self.image = image
         self.artifacts = artifacts
         self.name = name

@@ -329,11 +329,15 @@ class ProgramRun:
     def check_layout(self, layout):
         self.guest.request("layout", name=layout)
         self.layout = layout
-        for card in deck_of.deck(self.options.layout_cards, "layout-" + layout, (deck_of.DECIMAL, deck_of.HEX,
-                                                                                 deck_of.REPEATED)):
-            self.check_card(card, what="%s layout" % layout)
-        self.guest.request("layout", name="us")
-        self.layout = "us"
+        try:
+            for card in deck_of.deck(self.options.layout_cards, "layout-" + layout,
+                                     (deck_of.DECIMAL, deck_of.HEX, deck_of.REPEATED)):
+                self.check_card(card, what="%s layout" % layout)
+        finally:
+            # The next program is typed for a US layout, even after this one
+            # gave up.
+            self.guest.request("layout", name="us")
+            self.layout = "us"
 
     def check_input_method(self):
         deadline = time.monotonic() + 15
@@ -384,7 +388,10 @@ def box_rules(session, platform, box, form):
     """What each desktop is to make of the box, as (what, whether it did)."""
     box_x, box_y = centre(box["outer"])
     form_x, _ = centre(form["outer"])
-    on_screen = abs(box_x - SCREEN[0] / 2) <= 3 and abs(box_y - SCREEN[1] / 2) <= 3
+    # Windows centres the box by its own frame, which Wine leaves to the
+    # window manager to draw: openbox's is a few pixels less tall.
+    slack = 6 if platform == "wine" else 3
+    on_screen = abs(box_x - SCREEN[0] / 2) <= slack and abs(box_y - SCREEN[1] / 2) <= slack
     over_form = abs(box_x - form_x) <= 3
     if session in ("x11", "wine"):
         rules = [("centred on the screen", on_screen)]
