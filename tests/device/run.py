@@ -272,7 +272,10 @@ class ProgramRun:
         first, rest = "74100", "00000"
         sentinel = self.arm_clipboard()
         self.keyboard.type(first)
-        time.sleep(0.2)
+        # Under mutter, lagging under emulation, keys the kernel had 200 ms
+        # before their device went now and then never reached the program:
+        # the cable comes out once the desktop has had time to read them.
+        time.sleep(1.0)
         self.guest.unplug_keyboard()
         self.guest.plug_keyboard()
         self.guest.request("keyboard_ready", timeout=60)
@@ -567,19 +570,17 @@ def kernel_log_against(guest):
 
 
 # Under emulation GNOME Shell draws every frame in software: its session
-# takes about eight minutes of two processors, the others two to five,
+# takes eight to nine minutes of two processors, the others two to five,
 # more than the test command has beside everything else on a machine of
-# two. There bench/device_cards.py runs it.
-GNOME_PROCESSORS = 4
-
-
+# two; and where several guests share a machine, mutter lags seconds
+# behind the keyboard, so that its session's faults are the emulated
+# road's as often as the programs'. bench/device_cards.py runs it.
 def why_not_run(options):
     if not os.path.exists(os.path.join(options.image, "complete")):
         return "there is no guest image %s (scripts/setup test makes it with tests/device/make-image)" % options.image
-    processors = len(os.sched_getaffinity(0))
-    if options.session == "gnome" and processors < GNOME_PROCESSORS and not options.always:
-        return ("GNOME Shell's guest wants %d processors to run within the test command's time, and this has %d; "
-                "bench/device_cards.py --sessions gnome runs it" % (GNOME_PROCESSORS, processors))
+    if options.session == "gnome" and not options.always:
+        return ("GNOME Shell's session takes too long under emulation for the test command; "
+                "bench/device_cards.py --sessions gnome runs it")
     if options.session == "wine":
         with open(os.path.join(options.image, "packages")) as source:
             if not any(line.startswith("wine ") for line in source):

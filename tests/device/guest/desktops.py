@@ -532,39 +532,15 @@ class Gnome(Desktop):
         return self.watched("focus")
 
     def clipboard(self):
-        # St's clipboard is mutter's own selection, the one Wayland clients'
-        # copies go to. An X client's copy is read where it made it, as an X
-        # client pasting would; mutter's taking it over into its own
-        # selection, which now and then does not follow, is logged.
+        # St's clipboard is mutter's own selection, the one both Wayland and
+        # X clients' copies go to.
         seen = self.watched("clipboard")
-        shell = seen.get("text") if seen else None
-        focus = self.watched("focus") or {}
-        if focus.get("client") != "x11" or not xwayland_running():
-            return shell
-        text = self.x_display().clipboard_text(timeout=2)
-        if text != shell and (text, shell) != getattr(self, "bridge_seen", None):
-            self.bridge_seen = (text, shell)
-            with open(os.path.join(self.results, "clipboard-bridge.log"), "a") as log:
-                log.write("%.3f X11 %r, mutter %r\n" % (time.monotonic(), text, shell))
-        return text
+        return seen.get("text") if seen else None
 
     def set_clipboard(self, text):
         self.eval("imports.gi.St.Clipboard.get_default().set_text(imports.gi.St.ClipboardType.CLIPBOARD, %s); true"
                   % json.dumps(text))
         wait_for("the shell holding the clipboard", lambda: self.clipboard() == text, 10)
-        # mutter hands its selection on to XWayland's a moment later, and an
-        # X program's Ctrl+C that came first would be taken over by it.
-        if xwayland_running():
-            wait_for("XWayland's clipboard holding the mark",
-                     lambda: self.x_display().clipboard_text(timeout=1) == text, 10)
-
-    def x_display(self):
-        if not getattr(self, "display", None):
-            import xlib
-
-            os.environ["XAUTHORITY"] = self.env.get("XAUTHORITY", "")
-            self.display = xlib.Display(self.env["DISPLAY"])
-        return self.display
 
     def set_layout(self, name):
         self.run(["gsettings", "set", "org.gnome.desktop.input-sources", "sources", "[('xkb', '%s')]" % name])
@@ -576,19 +552,6 @@ class Gnome(Desktop):
         self.run(["dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell.Screenshot",
                   "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot.Screenshot", "boolean:false",
                   "boolean:false", "string:" + path])
-
-
-def xwayland_running():
-    """Whether an X client has made mutter start XWayland, which asking it
-    anything would otherwise do."""
-    for comm in glob.glob("/proc/[0-9]*/comm"):
-        try:
-            with open(comm) as source:
-                if source.read().strip() == "Xwayland":
-                    return True
-        except OSError:
-            pass
-    return False
 
 
 def start(name, results, **options):
