@@ -13,8 +13,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -237,8 +237,8 @@ QWidget *BoxOwner()
 // window asks for. Its owner, framed already, tells.
 bool FramesItself(const QWidget *Owner)
 {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && Owner &&
-           Owner->windowHandle() && !Owner->windowHandle()->frameMargins().isNull();
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && Owner && Owner->windowHandle() &&
+           !Owner->windowHandle()->frameMargins().isNull();
 }
 
 // The title bar a box that frames itself draws: its caption, centred in the
