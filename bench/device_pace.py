@@ -36,7 +36,7 @@ def device_run(session, pace_ms, options):
     command = [sys.executable, os.path.join(SOURCE, "tests/device/run.py"), "--session", session, "--image", "auto",
                "--build", options.build, "--windows-build", os.path.join(SOURCE, "build-windows"),
                "--cards", str(options.cards), "--pace", str(pace_ms / 1000), "--no-layouts",
-               "--programs", PROGRAM[session], "--artifacts", folder, "--summary", summary, "--always"]
+               "--programs", PROGRAM[session], "--artifacts", folder, "--summary", summary, "--all"]
     started = time.monotonic()
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(summary) as source:

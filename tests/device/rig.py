@@ -306,6 +306,15 @@ class Guest:
         self.qmp.wait_event("DEVICE_DELETED", 20)
         self.wait_event("keyboard", 20, "the guest seeing the keyboard go", plugged=False)
 
+    def screenshot(self, name):
+        """The desktop's picture of its screen; where it gives none, QEMU's
+        of the guest's display, kept beside the desktop's."""
+        if self.request("screenshot", name=name).get("bytes"):
+            return
+        folder = os.path.join(self.work, "screens")
+        os.makedirs(folder, exist_ok=True)
+        self.qmp.command("screendump", filename=os.path.join(folder, name + ".png"), format="png")
+
     def plug_keyboard(self):
         self.qmp.command("device_add", driver="usb-kbd", id="reader", bus="xhci.0")
         self.wait_event("keyboard", 30, "the guest seeing the keyboard come", plugged=True)
@@ -344,6 +353,11 @@ class Guest:
                         if hasattr(tarfile, "data_filter") else archive.extractall(os.path.join(folder, "guest"))
             except (tarfile.TarError, OSError):
                 pass  # the guest wrote nothing there: it did not get so far
+        screens = os.path.join(self.work, "screens")
+        if os.path.isdir(screens):
+            os.makedirs(os.path.join(folder, "guest"), exist_ok=True)
+            for name in os.listdir(screens):
+                shutil.copy(os.path.join(screens, name), os.path.join(folder, "guest", name))
         shutil.rmtree(self.work, ignore_errors=True)
 
 

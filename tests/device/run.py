@@ -93,6 +93,14 @@ def programs_of(session):
     }[session]
 
 
+# Under GNOME Shell 48 and 50 a Ctrl+C in the message box of a program on
+# XWayland now and then (one in fifty to a hundred) leaves both XWayland's
+# clipboard and mutter's as they were, though the card arrived whole (the
+# list holds it), which the rig cannot read back: those programs run by
+# bench/device_cards.py (--all), the native Wayland ones in the test command.
+LEFT_TO_THE_BENCH = {"gnome": ("xwayland",)}
+
+
 class Tally:
     """What arrived whole, by kind of card, for the summary."""
 
@@ -258,7 +266,7 @@ class ProgramRun:
             else:
                 self.check_card(card)
             if index == 0:
-                self.guest.request("screenshot", name=shot + "-form")
+                self.guest.screenshot(shot + "-form")
         if self.options.layouts and self.program.platform != "x11+pinyin":
             for layout in ("fr", "de"):
                 self.check_layout(layout)
@@ -300,7 +308,7 @@ class ProgramRun:
         the second's characters are swallowed, its Enter closes the box,
         and the card after holds nothing of it."""
         whole = self.check_card(card, close=False)
-        self.guest.request("screenshot", name="%s-%s-box" % (self.session, self.program.label.replace(
+        self.guest.screenshot("%s-%s-box" % (self.session, self.program.label.replace(
             " ", "-").replace("(", "").replace(")", "")))
         self.box_place()
         self.keyboard.type("5555500000")
@@ -365,7 +373,7 @@ class ProgramRun:
             self.keyboard.press("end", "ctrl", "shift")
         else:
             self.keyboard.press("a", "ctrl")
-        self.guest.request("screenshot", name=shot + "-list")
+        self.guest.screenshot(shot + "-list")
         self.keyboard.press("c", "ctrl")
         try:
             text = self.guest.request("clipboard", unlike=sentinel, seconds=15, timeout=30)["text"]
@@ -486,8 +494,8 @@ def main():
     parser.add_argument("--programs", help="only these programs' labels, comma-separated, e.g. cardbox")
     parser.add_argument("--no-layouts", dest="layouts", action="store_false")
     parser.add_argument("--summary", help="a file the run's figures are written to, as JSON")
-    parser.add_argument("--always", action="store_true",
-                        help="run GNOME Shell's session also where it would take too long for the test command")
+    parser.add_argument("--all", action="store_true",
+                        help="also the programs the test command leaves to the bench (GNOME Shell's on XWayland)")
     options = parser.parse_args()
 
     if options.image == "auto":
@@ -517,6 +525,9 @@ def main():
         for program in programs_of(options.session):
             if options.programs and program.name not in options.programs.split(",") and \
                     program.label not in options.programs.split(","):
+                continue
+            if not options.all and program.platform in LEFT_TO_THE_BENCH.get(options.session, ()):
+                summary.setdefault("left_out", []).append(program.label)
                 continue
             if program.platform == "x11+pinyin":
                 guest.request("start_input_method", ime_name=ime_name(), timeout=60)
@@ -569,18 +580,9 @@ def kernel_log_against(guest):
             "first_difference": first_difference, "repeats": sum(1 for _, _, value in log if value == 2)}
 
 
-# Under emulation GNOME Shell draws every frame in software: its session
-# takes eight to nine minutes of two processors, the others two to five,
-# more than the test command has beside everything else on a machine of
-# two; and where several guests share a machine, mutter lags seconds
-# behind the keyboard, so that its session's faults are the emulated
-# road's as often as the programs'. bench/device_cards.py runs it.
 def why_not_run(options):
     if not os.path.exists(os.path.join(options.image, "complete")):
         return "there is no guest image %s (scripts/setup test makes it with tests/device/make-image)" % options.image
-    if options.session == "gnome" and not options.always:
-        return ("GNOME Shell's session takes too long under emulation for the test command; "
-                "bench/device_cards.py --sessions gnome runs it")
     if options.session == "wine":
         with open(os.path.join(options.image, "packages")) as source:
             if not any(line.startswith("wine ") for line in source):

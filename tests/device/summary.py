@@ -35,6 +35,8 @@ def line_of(summary):
         parts.append("%s %d/%d cards whole%s%s" % (program["program"], whole, sent,
                                                      "".join(", " + check for check in checks),
                                                      ", %d faults" % faults if faults else ""))
+    if summary.get("left_out"):
+        parts.append("left to bench/device_cards.py: %s" % ", ".join(summary["left_out"]))
     return "device tests, %s on %s (%s, the desktop up in %s s, %s s in all): %s" % (
         session, summary.get("release", "?"), summary.get("accel", "?"), summary.get("boot_seconds", "?"),
         summary.get("seconds", "?"), "; ".join(parts) or "nothing ran")

@@ -204,7 +204,7 @@ class Agent:
             if text is not None and text != unlike:
                 return {"text": text}
             if time.monotonic() > deadline:
-                raise Failure("the clipboard still holds %r" % text)
+                raise Failure("the clipboard still holds %r%s" % (text, self.desktop.clipboard_elsewhere()))
             time.sleep(0.03)
 
     def do_layout(self, name):
@@ -214,7 +214,7 @@ class Agent:
     def do_screenshot(self, name):
         path = os.path.join(RESULTS, name + ".png")
         self.desktop.screenshot(path)
-        return {"path": path}
+        return {"path": path, "bytes": os.path.getsize(path) if os.path.exists(path) else 0}
 
     def do_keyboard_ready(self, seconds=30):
         """Waits until the desktop has opened the keyboard plugged in last:

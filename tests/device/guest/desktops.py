@@ -93,6 +93,10 @@ class Desktop:
     # the card being typed.
     instant_clipboard = False
 
+    def clipboard_elsewhere(self):
+        """What else tells where a copy went, for a copy that did not come."""
+        return ""
+
     def __init__(self, results):
         self.results = results
         self.env = {"HOME": HOME, "USER": USER, "LOGNAME": USER, "PATH": "/usr/local/bin:/usr/bin:/bin",
@@ -537,6 +541,16 @@ class Gnome(Desktop):
         seen = self.watched("clipboard")
         return seen.get("text") if seen else None
 
+    def clipboard_elsewhere(self):
+        # Where the copy of an X client went, when mutter's selection did
+        # not follow it: XWayland's own clipboard, as an X client pastes it.
+        if not os.path.exists("/tmp/.X11-unix/X" + self.env["DISPLAY"].lstrip(":")):
+            return ""
+        text = self.run(["xclip", "-o", "-selection", "clipboard"], check=False, timeout=10)
+        targets = self.run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], check=False, timeout=10)
+        return "; XWayland's clipboard holds %r (targets %s)" % (
+            text.stdout if text.returncode == 0 else None, " ".join(targets.stdout.split()) or targets.stderr.strip())
+
     def set_clipboard(self, text):
         self.eval("imports.gi.St.Clipboard.get_default().set_text(imports.gi.St.ClipboardType.CLIPBOARD, %s); true"
                   % json.dumps(text))
@@ -549,9 +563,11 @@ class Gnome(Desktop):
                                    check=False) in (True, name), 10)
 
     def screenshot(self, path):
+        # GNOME Shell 50 answers that it wrote the picture, and leaves the
+        # file empty: the rig then takes the screen from QEMU.
         self.run(["dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell.Screenshot",
                   "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot.Screenshot", "boolean:false",
-                  "boolean:false", "string:" + path])
+                  "boolean:false", "string:" + path], check=False)
 
 
 def start(name, results, **options):
