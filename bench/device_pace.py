@@ -72,8 +72,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
     options = parser.parse_args()
     paces = [float(pace) for pace in options.paces.split(",")]
-    print("| session | shortest spacing with %d/%d whole | the kernel got every event there | below it |" %
-          (options.cards, options.cards))
+    print("| session | shortest spacing with %d/%d whole | the kernel got every event there "
+          "(its median spacing) | below it |" % (options.cards, options.cards))
     print("|---|---|---|---|")
     for session in options.sessions.split(","):
         best, below = None, "—"
@@ -89,10 +89,12 @@ def main():
                 continue
             below = "%g ms: %d/%d whole, the kernel %s" % (
                 pace, whole, sent, "got every event" if kernel.get("all") else
-                "got %s of %s events" % (kernel.get("got"), kernel.get("sent")))
+                "got %s of %s events as sent (the first difference at %s)" % (
+                    kernel.get("got"), kernel.get("sent"), kernel.get("first_difference")))
             break
         if best:
-            print("| %s | %g ms | %s | %s |" % (session, best[0], "yes" if best[1].get("all") else "no", below))
+            print("| %s | %g ms | %s (%s ms) | %s |" % (session, best[0], "yes" if best[1].get("all") else "no",
+                                                     best[1].get("median_gap_ms"), below))
         else:
             print("| %s | none of %s | — | %s |" % (session, options.paces, below))
     print("| xdotool into cardbox under Xvfb | %s | (no keyboard) | — |" % xdotool_pace(options))

@@ -514,6 +514,7 @@ def main():
     try:
         make_payload(options, staging)
         guest = rig.Guest(options.image, staging, options.artifacts, options.session)
+        guest.keyboard.pace = options.pace
         agent = guest.wait_for_agent(300)
         desktop = "x11" if options.session == "wine" else options.session
         up = guest.request("desktop", name=desktop, timeout=300)
@@ -576,8 +577,13 @@ def kernel_log_against(guest):
     got = [[code, value] for _, code, value in log if value != 2]
     sent = guest.keyboard.sent
     first_difference = next((i for i, (a, b) in enumerate(zip(got, sent)) if a != b), None)
+    # The spacing the kernel saw within a card (gaps under 100 ms), which
+    # the USB keyboard's polling may widen beyond the rig's.
+    times = [at for at, _, value in log if value != 2]
+    gaps = sorted(b - a for a, b in zip(times, times[1:]) if b - a < 0.1)
     return {"read": True, "sent": len(sent), "got": len(got), "all": got == sent,
-            "first_difference": first_difference, "repeats": sum(1 for _, _, value in log if value == 2)}
+            "first_difference": first_difference, "repeats": sum(1 for _, _, value in log if value == 2),
+            "median_gap_ms": round(gaps[len(gaps) // 2] * 1000, 1) if gaps else None}
 
 
 def why_not_run(options):
