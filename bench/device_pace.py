@@ -84,11 +84,12 @@ def main():
                 break
             whole, sent = cards_whole(result)
             kernel = result.get("kernel", {})
-            if sent and whole == sent:
+            faults = sum(len(program.get("faults", [])) for program in result.get("programs", []))
+            if sent >= options.cards and whole == sent and not faults:
                 best = (pace, kernel)
                 continue
-            below = "%g ms: %d/%d whole, the kernel %s" % (
-                pace, whole, sent, "got every event" if kernel.get("all") else
+            below = "%g ms: %d/%d whole%s, the kernel %s" % (
+                pace, whole, sent, ", given up" if sent < options.cards else "", "got every event" if kernel.get("all") else
                 "got %s of %s events as sent (the first difference at %s)" % (
                     kernel.get("got"), kernel.get("sent"), kernel.get("first_difference")))
             break
