@@ -106,6 +106,7 @@ class Tally:
 
     def __init__(self):
         self.counts = {}  # what -> [whole, sent]
+        self.places = None  # where the box and its form lay
         self.faults = []
         self.box_seconds = []
 
@@ -257,7 +258,6 @@ class ProgramRun:
         form = self.start()
         if self.program.platform == "x11+pinyin":
             self.check_input_method()
-        shot = "%s-%s" % (self.session, self.program.label.replace(" ", "-").replace("(", "").replace(")", ""))
         self.unplug_mid_card()
         swallowed_at = len(cards) // 2
         for index, card in enumerate(cards):
@@ -266,12 +266,12 @@ class ProgramRun:
             else:
                 self.check_card(card)
             if index == 0:
-                self.guest.screenshot(shot + "-form")
+                self.screenshot("form")
         if self.options.layouts and self.program.platform != "x11+pinyin":
             for layout in ("fr", "de"):
                 self.check_layout(layout)
         if self.program.has_list:
-            self.check_list(shot)
+            self.check_list()
         self.guest.request("stop", name=self.program.name)
         print("   %s: %s [%.0f s]" % (self.program.label, self.tally.line(), time.monotonic() - started), flush=True)
         return form
@@ -308,8 +308,7 @@ class ProgramRun:
         the second's characters are swallowed, its Enter closes the box,
         and the card after holds nothing of it."""
         whole = self.check_card(card, close=False)
-        self.guest.screenshot("%s-%s-box" % (self.session, self.program.label.replace(
-            " ", "-").replace("(", "").replace(")", "")))
+        self.screenshot("box")
         self.box_place()
         self.keyboard.type("5555500000")
         self.keyboard.press("ret")
@@ -320,6 +319,11 @@ class ProgramRun:
         after = self.check_card(deck_of.Card(deck_of.DECIMAL, "2468013579"), what="the card after one swallowed")
         self.tally.add("a card swallowed while a message was open", whole and after and
                        not isinstance(form, Exception))
+
+    def screenshot(self, what):
+        """The guest's screen, named by the session, the program and What."""
+        label = self.program.label.replace(" ", "-").replace("(", "").replace(")", "")
+        self.guest.screenshot("%s-%s-%s" % (self.session, label, what))
 
     def box_place(self):
         """Where the open box lies, and what the desktop makes of it: a
@@ -361,7 +365,7 @@ class ProgramRun:
             self.fail("the ID box did not switch fcitx5 to the input method its ImeName names: it is %r" % current)
         self.tally.add("ID box switched to Pinyin by ImeName", current == "sogoupinyin")
 
-    def check_list(self, shot):
+    def check_list(self):
         """Tab to the list, select it whole, Ctrl+C: its first line and one
         numbered line for each entry a message showed, in order."""
         self.keyboard.press("tab")
@@ -373,7 +377,7 @@ class ProgramRun:
             self.keyboard.press("end", "ctrl", "shift")
         else:
             self.keyboard.press("a", "ctrl")
-        self.guest.screenshot(shot + "-list")
+        self.screenshot("list")
         self.keyboard.press("c", "ctrl")
         try:
             text = self.guest.request("clipboard", unlike=sentinel, seconds=15, timeout=30)["text"]
@@ -540,7 +544,7 @@ def main():
                 run.tally.faults.append(str(error))
                 print("  FAILED %s: %s" % (program.label, error), flush=True)
             summary["programs"].append({"program": program.label, "counts": run.tally.counts,
-                                        "places": getattr(run.tally, "places", None),
+                                        "places": run.tally.places,
                                         "faults": run.tally.faults,
                                         "box_seconds": [round(s, 3) for s in run.tally.box_seconds]})
             if not run.tally.whole():
@@ -574,15 +578,17 @@ def kernel_log_against(guest):
         log = guest.request("keylog", start=0, timeout=60)["events"]
     except (rig.RigError, rig.AgentError) as error:
         return {"read": False, "why": str(error)}
-    got = [[code, value] for _, code, value in log if value != 2]
+    # The kernel's own repeats (value 2) are none of the rig's.
+    pressed = [event for event in log if event[2] != 2]
+    got = [[code, value] for _, code, value in pressed]
     sent = guest.keyboard.sent
     first_difference = next((i for i, (a, b) in enumerate(zip(got, sent)) if a != b), None)
     # The spacing the kernel saw within a card (gaps under 100 ms), which
     # the USB keyboard's polling may widen beyond the rig's.
-    times = [at for at, _, value in log if value != 2]
+    times = [at for at, _, _ in pressed]
     gaps = sorted(b - a for a, b in zip(times, times[1:]) if b - a < 0.1)
     return {"read": True, "sent": len(sent), "got": len(got), "all": got == sent,
-            "first_difference": first_difference, "repeats": sum(1 for _, _, value in log if value == 2),
+            "first_difference": first_difference, "repeats": len(log) - len(pressed),
             "median_gap_ms": round(gaps[len(gaps) // 2] * 1000, 1) if gaps else None}
 
 

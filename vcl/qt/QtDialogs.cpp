@@ -348,20 +348,20 @@ private:
         const QScreen *primary = QGuiApplication::primaryScreen();
         const QRect screen = primary ? primary->geometry() : QRect(0, 0, 1024, 768);
         const int chrome = 2 * units.VertMargin + units.VertSpacing + units.ButtonHeight + 64;
+        // What the box shows lies below its own title bar, where it has one.
+        const int top = FTitleBar ? FTitleBar->height() : 0;
         int iconSize = 0;
         if (StopIcon) {
             auto *icon = new TStopIcon(this);
             const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
             icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(size, size));
-            icon->setGeometry(units.HorzMargin, units.VertMargin + (FTitleBar ? FTitleBar->height() : 0), size, size);
+            icon->setGeometry(units.HorzMargin, units.VertMargin + top, size, size);
             iconSize = size;
         }
         auto *text = new TMessageText(Shown, StopIcon ? StopIconText() + QStringLiteral(": ") : QString(),
                                       screen.width() / 2, std::max(1, screen.height() - chrome), this);
         const TMessageBoxLayout layout =
             LayOutMessageBox(units, iconSize, text->width(), text->height(), CaptionRoom());
-        // What the box shows lies below its own title bar, where it has one.
-        const int top = FTitleBar ? FTitleBar->height() : 0;
         text->move(layout.TextLeft, layout.TextTop + top);
 
         auto *ok = new TOkButton(this);
