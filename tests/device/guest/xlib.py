@@ -43,6 +43,15 @@ _x.XDeleteProperty.argtypes = [c_void_p, c_ulong, c_ulong]
 _ERROR_HANDLER = ctypes.CFUNCTYPE(c_int, c_void_p, c_void_p)(lambda display, event: 0)
 _x.XSetErrorHandler(_ERROR_HANDLER)
 
+
+class SelectionEvent(ctypes.Structure):
+    """XSelectionEvent, as libX11 lays it out (padded to an XEvent)."""
+
+    _fields_ = [("type", c_int), ("serial", c_ulong), ("send_event", c_int), ("display", c_void_p),
+                ("requestor", c_ulong), ("selection", c_ulong), ("target", c_ulong), ("property", c_ulong),
+                ("time", c_ulong), ("pad", c_long * 16)]
+
+
 ANY_PROPERTY_TYPE = 0
 CURRENT_TIME = 0
 SELECTION_NOTIFY = 31
@@ -141,18 +150,24 @@ class Display:
         window = self.clipboard_window()
         if not _x.XGetSelectionOwner(self.handle, self.atom("CLIPBOARD")):
             return None
-        target = self.atom("CARDBOX_CLIPBOARD")
+        # Each request names a property of its own: an answer that came
+        # after its request gave up is told from this one's, rather than
+        # taken for it (Wine, slow once, was then read one answer behind).
+        self.requests = getattr(self, "requests", 0) % 1000 + 1
+        name = "CARDBOX_CLIPBOARD_%d" % self.requests
+        target = self.atom(name)
         _x.XDeleteProperty(self.handle, window, target)
         _x.XConvertSelection(self.handle, self.atom("CLIPBOARD"), self.atom("UTF8_STRING"), target, window,
                              CURRENT_TIME)
         _x.XFlush(self.handle)
-        event = ctypes.create_string_buffer(192)
+        event = SelectionEvent()
         deadline = time.monotonic() + timeout
-        while not _x.XCheckTypedWindowEvent(self.handle, window, SELECTION_NOTIFY, event):
+        while not (_x.XCheckTypedWindowEvent(self.handle, window, SELECTION_NOTIFY, byref(event)) and
+                   event.property == target):
             if time.monotonic() > deadline:
                 return None
             time.sleep(0.005)
-        data = self.property(window, "CARDBOX_CLIPBOARD")
+        data = self.property(window, name)
         _x.XDeleteProperty(self.handle, window, target)
         return data.decode("utf-8", "replace") if isinstance(data, bytes) else None
 
