@@ -258,27 +258,17 @@ void TForm::ControlDestroyed(TWinControl *Control)
         FActiveControl = nullptr;
 }
 
-void TForm::Activated()
+void TForm::Activated(Vcl::TActivation Cause)
 {
     if (FormHandle().ControlFocused())
         return; // the window system gives the focus back to where it was
-    if (TWinControl *first = FirstTabStop(*this))
-        first->WinHandle().SetFocus(Vcl::TFocusCause::WindowActivated);
-    else
-        FormHandle().FocusWindow();
-}
-
-void TForm::ActivatedByKeys()
-{
-    if (FormHandle().ControlFocused())
-        return;
     TWinControl *first = FirstTabStop(*this);
-    if (!first)
+    if (!first) {
+        FormHandle().FocusWindow();
         return;
-    first->WinHandle().SetFocus(Vcl::TFocusCause::WindowActivated);
-    // The window system's focus event comes with the activation, after
-    // the keys: the control enters now, as it would have before them.
-    ControlFocused(first, false);
+    }
+    first->WinHandle().SetFocus(Cause == Vcl::TActivation::Keys ? Vcl::TFocusCause::KeysBeforeActivation
+                                                                : Vcl::TFocusCause::WindowActivated);
 }
 
 void TForm::ApplyBounds()

@@ -12,6 +12,14 @@ class TForm;
 
 namespace Vcl {
 class TWSForm;
+
+// Why a form's window counts as active.
+enum class TActivation {
+    WindowSystem, // the window system made it active
+    // Keys reached it first: a Wayland client hears of its activation a
+    // round trip after the compositor's keyboard focus and its keys.
+    Keys
+};
 } // namespace Vcl
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -152,14 +160,10 @@ public:
     // The library's focus bookkeeping, called by the form's controls.
     void ControlFocused(TWinControl *Control, bool ByMouse);
     void ControlDestroyed(TWinControl *Control);
-    // The window became active: give the focus a place if it has none.
-    void Activated();
-    // Keys reached the window before the window system made it active (a
-    // Wayland compositor gives a window the keyboard, and the keys after,
-    // before the toolkit has taken its activation): the focus goes where
-    // activation puts it, as activation puts it, so that they reach the
-    // control that would have had them.
-    void ActivatedByKeys();
+    // The window became active, or keys came to it first: the focus goes
+    // where activation puts it if it has no place yet, so that those keys
+    // reach the control that would have had them.
+    void Activated(Vcl::TActivation Cause);
     // Sizes and places the window; with KeepPlaceOnScreen, a window on a
     // scaled screen that lies on it as it is stays where it is (the window
     // system framed it since it was first placed).

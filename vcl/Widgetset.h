@@ -28,8 +28,12 @@ void Guarded(TObject *Sender, const std::function<void()> &Body);
 // How the focus came to a control, which decides whether an edit box
 // selects its text.
 enum class TFocusCause {
-    Program,        // SetFocus, or Tab from another control
-    WindowActivated // the window became active and the control was first
+    Program,         // SetFocus, or Tab from another control
+    WindowActivated, // the window became active and the control was first
+    // Keys reached the window before the window system had made it active,
+    // and the control was first: the control enters now, since the focus
+    // event of the activation comes only after them.
+    KeysBeforeActivation
 };
 
 // The native side of one control. The control owns it, and it lives no

@@ -81,13 +81,20 @@ void TypeText(const QString &Text)
     }
 }
 
-void SendKeysTo(QWidget *Window, const QString &Text)
+void SendKeysTo(QWidget *Window, const QString &Text, TShortcutQuestion Question)
 {
     for (const QChar c : Text) {
         const char16_t code = c.unicode();
         const int key = code == u'\r' ? int(Qt::Key_Return) : int(code);
         // To the window, which hands them to its focus widget, or takes
-        // them itself, as Qt does with what the window system sends.
+        // them itself, as Qt does with what the window system sends; first,
+        // as Qt does, the question whether the focus object overrides a
+        // shortcut.
+        if (Question == TShortcutQuestion::Asked) {
+            QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier, QString(c));
+            QObject *focus = Window->windowHandle()->focusObject();
+            QApplication::sendEvent(focus ? focus : Window->windowHandle(), &override);
+        }
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(Window->windowHandle(), &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));

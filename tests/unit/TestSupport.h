@@ -73,10 +73,12 @@ void PressKey(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier, const Q
 void TypeText(const QString &Text);
 // Enter, as X11 gives it: Key_Return with the text "\r".
 void PressEnter();
+// Whether Qt asks the focus object to override shortcuts before a key.
+enum class TShortcutQuestion { Asked, NotAsked };
 // Sends Text's keys, as TypeText does ("\r" is Enter), to Window itself,
 // as a Wayland compositor sends them to the window it gave the keyboard,
 // whether or not Qt has made it active yet.
-void SendKeysTo(QWidget *Window, const QString &Text);
+void SendKeysTo(QWidget *Window, const QString &Text, TShortcutQuestion Question = TShortcutQuestion::Asked);
 // Lets the event loop come round once, up to where it would wait for the
 // window system: what waits for that (characters for the ID box) is taken.
 void TurnEventLoop();

@@ -244,8 +244,17 @@ private slots:
 
     // Under Wayland the compositor gives the window the keyboard, and a
     // reader's card right after it, before Qt has made the window active.
+    void cardBeforeTheWindowIsActiveReachesTheIdBox_data()
+    {
+        QTest::addColumn<bool>("asked"); // Qt asks the focus object about shortcuts first
+        QTest::newRow("Qt asks about shortcuts first") << true;
+        QTest::newRow("the key comes alone") << false;
+    }
+
     void cardBeforeTheWindowIsActiveReachesTheIdBox()
     {
+        QFETCH(bool, asked);
+        const TShortcutQuestion question = asked ? TShortcutQuestion::Asked : TShortcutQuestion::NotAsked;
         FForm.reset();
         std::unique_ptr<TForm1> form(CreateFormFromDescription<TForm1>(nullptr));
         Form1 = form.get();
@@ -253,9 +262,9 @@ private slots:
         QWidget *window = Vcl::WidgetOf(form.get());
         QVERIFY(!window->isActiveWindow());
         TBoxWatcher boxes;
-        SendKeysTo(window, QStringLiteral("74"));
+        SendKeysTo(window, QStringLiteral("74"), question);
         QCOMPARE(LineEditText(form->Edit_Input_ID), QStringLiteral("74")); // it replaced the placeholder
-        SendKeysTo(window, QStringLiteral("1\r"));
+        SendKeysTo(window, QStringLiteral("1\r"), question);
         QCOMPARE(boxes.Copied, QStringList(BoxText(QStringLiteral("cardbox"), QStringLiteral("UID: 741\r"))));
         QCOMPARE(form->Memo1->Lines->Get(1), AnsiString("1#: 741\r"));
         FForm = std::move(form);
@@ -281,7 +290,8 @@ private slots:
             FForm->Memo1->SetFocus();
             qobject_cast<QPlainTextEdit *>(Vcl::WidgetOf(FForm->Memo1))->selectAll();
         } else {
-            FForm->Edit_Input_ID->Text = "12\x1b" "3";
+            FForm->Edit_Input_ID->Text = "12\x1b"
+                                         "3";
             qobject_cast<QLineEdit *>(Vcl::WidgetOf(FForm->Edit_Input_ID))->selectAll();
         }
         QSignalSpy changes(QApplication::clipboard(), &QClipboard::dataChanged);

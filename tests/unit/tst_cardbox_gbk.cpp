@@ -26,10 +26,34 @@ private slots:
                             QStringLiteral("sogoupinyin=中文 (简体) - 搜狗拼音输入法")}));
         // The library finds the framework on the session bus: this one.
         qputenv("DBUS_SESSION_BUS_ADDRESS", FBus.Address.toUtf8());
-        FForm = OpenProgramForm("cardbox", Form1);
+        Application->SetTitle("cardbox");
     }
 
     void cleanupTestCase() { FForm.reset(); }
+
+    // Under Wayland a reader's card can reach the window before Qt has
+    // made it active: its keys wait for the ID box's switch all the same,
+    // and Qt's activation after them asks for no second one.
+    void keysBeforeActivationWaitForTheSwitch()
+    {
+        FForm.reset(CreateFormFromDescription<TForm1>(nullptr));
+        Form1 = FForm.get();
+        FForm->Show();
+        QWidget *window = Vcl::WidgetOf(FForm.get());
+        QVERIFY(!window->isActiveWindow());
+        SendKeysTo(window, QStringLiteral("74"));
+        QCOMPARE(PendingEntry, AnsiString()); // they wait for IBus's answer
+        QTRY_COMPARE(PendingEntry, AnsiString("74"));
+        const QString set = QStringLiteral("SetGlobalEngine ");
+        QCOMPARE(FBus.Calls(), QStringList(set + "sogoupinyin"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(FForm->Edit_Input_ID->Focused());
+        TurnEventLoop();
+        QCOMPARE(FBus.Calls(), QStringList(set + "sogoupinyin"));
+        FForm->Edit_Input_ID->Text = "";
+        PendingEntry = "";
+    }
 
     // Keys typed right after the focus arrived wait until IBus has
     // answered the switch.

@@ -81,6 +81,19 @@ private:
     QWidget *FWidget;
 };
 
+// Entering a control, as its widget does it: the input method the control
+// names is asked for first, so that keys wait for the switch, then the
+// control enters. Once per activation, whichever road comes first: Qt's
+// focus event, or keys that reached the window before it.
+class TControlEntry
+{
+public:
+    virtual void EnterControl(Qt::FocusReason Reason) = 0;
+
+protected:
+    ~TControlEntry() = default;
+};
+
 // The same for windowed controls: focus and tab order.
 template <class TInterface> class TQtWinHandle : public TQtHandle<TInterface>
 {
@@ -92,7 +105,13 @@ public:
     bool Focused() const override { return Widget()->hasFocus(); }
     void SetFocus(TFocusCause Cause) override
     {
-        Widget()->setFocus(Cause == TFocusCause::WindowActivated ? Qt::ActiveWindowFocusReason : Qt::OtherFocusReason);
+        const Qt::FocusReason reason =
+            Cause == TFocusCause::Program ? Qt::OtherFocusReason : Qt::ActiveWindowFocusReason;
+        Widget()->setFocus(reason);
+        // Qt sends a window it has not made active no focus event yet.
+        if (Cause == TFocusCause::KeysBeforeActivation)
+            if (auto *entry = dynamic_cast<TControlEntry *>(Widget()))
+                entry->EnterControl(reason);
     }
     void SetTabChain(const std::vector<TWSWinControl *> &Chain) override
     {

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <cstdio>
+#include <optional>
 
 namespace Vcl {
 
@@ -44,32 +45,57 @@ public:
 protected:
     // A key that a child did not take comes up here too; the form's own
     // OnKeyPress only sees keys typed while the form itself has the focus,
-    // or would have it: under Wayland keys can come before Qt has made the
-    // window active again (after a message box closes, say), when no
-    // widget has Qt's focus yet.
+    // or would have it once its window is active (KeysBeforeActivation).
     bool ReceivesKeys() const override
     {
         const QWidget *focus = focusWidget();
         return !focus || focus == this;
     }
 
-    // A Wayland compositor gives the window the keyboard and sends the keys
-    // that follow before Qt has told the window of its activation (Qt
-    // takes it from the compositor's configure, and may count the window
-    // active before the window has heard): a key that comes while nothing
-    // has the focus yet, to a form that has a control for it, goes there,
-    // focused as activation would focus it, rather than to the form.
+    // A Wayland client learns of its activation from wl_keyboard.enter and
+    // then a wl_display.sync round trip, while the wl_keyboard.key events
+    // that follow the enter are delivered at once (QtWayland's keyboard,
+    // on every compositor): a reader's card can reach the window before Qt
+    // has made it active, when nothing has the focus yet. Those keys go to
+    // the control that activation focuses. Before it delivers a key, Qt
+    // asks the focus object whether it overrides a shortcut: that question
+    // moves the focus, and the control answers it. A key from the window
+    // system then goes to the new focus the ordinary way; one that Qt
+    // still brings here, or that came without the question, goes on to it.
+    bool KeysBeforeActivation()
+    {
+        if (isActiveWindow() || focusWidget())
+            return false;
+        Guarded(FForm, [this] { FForm->Activated(TActivation::Keys); });
+        const QWidget *focus = focusWidget();
+        return focus && focus != this;
+    }
+
     void keyPressEvent(QKeyEvent *Event) override
     {
-        if (!focusWidget()) {
-            Guarded(FForm, [this] { FForm->ActivatedByKeys(); });
-            if (QWidget *control = focusWidget(); control && control != this) {
-                QCoreApplication::sendEvent(control, Event);
-                return;
-            }
+        QWidget *control = focusWidget();
+        const bool asked = FAskedFor && FAskedFor->Key == Event->key() && FAskedFor->At == Event->timestamp();
+        FAskedFor.reset();
+        if (KeysBeforeActivation()) {
+            control = focusWidget();
+            QKeyEvent question(QEvent::ShortcutOverride, Event->key(), Event->modifiers(), Event->nativeScanCode(),
+                               Event->nativeVirtualKey(), Event->nativeModifiers(), Event->text(),
+                               Event->isAutoRepeat(), Event->count());
+            QCoreApplication::sendEvent(control, &question);
+        } else if (!asked || !control || control == this) {
+            TControlWidget::keyPressEvent(Event);
+            return;
         }
-        TControlWidget::keyPressEvent(Event);
+        QCoreApplication::sendEvent(control, Event);
     }
+
+    // The key whose shortcut question moved the focus.
+    struct TAskedKey
+    {
+        int Key;
+        quint64 At;
+    };
+    std::optional<TAskedKey> FAskedFor;
 
     bool event(QEvent *Event) override;
 
@@ -271,10 +297,15 @@ TFormWidget::TFormWidget(TForm *Form, TQtForm &Handle)
 
 bool TFormWidget::event(QEvent *Event)
 {
+    if (Event->type() == QEvent::ShortcutOverride && KeysBeforeActivation()) {
+        const auto *key = static_cast<const QKeyEvent *>(Event);
+        FAskedFor = TAskedKey{key->key(), key->timestamp()};
+        return QCoreApplication::sendEvent(focusWidget(), Event);
+    }
     const bool result = QWidget::event(Event);
     switch (Event->type()) {
     case QEvent::WindowActivate:
-        Guarded(FForm, [this] { FForm->Activated(); });
+        Guarded(FForm, [this] { FForm->Activated(TActivation::WindowSystem); });
         break;
     case QEvent::Resize:
         Guarded(FForm, [this] { FForm->ClientResized(); });

@@ -7,6 +7,7 @@
 #include "vcl/Widgetset.h"
 #include "vcl/qt/Accessibility.h"
 #include "vcl/qt/Fonts.h"
+#include "vcl/qt/Handles.h"
 #include "vcl/qt/InputMethodWatch.h"
 #include "vcl/qt/InputMethods.h"
 #include "vcl/qt/KeyTranslation.h"
@@ -49,10 +50,21 @@ qreal DevicePixelRatioOf(const QWidget *Widget);
 // A Qt widget of class TBase that drives a windowed control: key events and
 // input-method commits go through the control's key path before the widget
 // takes them, and focus changes are reported to the control.
-template <class TBase> class TControlWidget : public TBase, public TAccessibleSource
+template <class TBase> class TControlWidget : public TBase, public TAccessibleSource, public TControlEntry
 {
 public:
     explicit TControlWidget(TWinControl *Control) : FControl(Control) { ClaimAccessible(this); }
+
+    void EnterControl(Qt::FocusReason Reason) override
+    {
+        if (FEntered)
+            return;
+        FEntered = true;
+        Guarded(FControl, [&] {
+            AskForInputMethod();
+            FControl->FocusEntered(Reason == Qt::MouseFocusReason);
+        });
+    }
 
     QAccessibleInterface *CreateAccessible() override { return CreateAccessibleFor(static_cast<TBase *>(this)); }
 
@@ -133,14 +145,12 @@ protected:
     void focusInEvent(QFocusEvent *Event) override
     {
         TBase::focusInEvent(Event);
-        Guarded(FControl, [&] {
-            AskForInputMethod();
-            FControl->FocusEntered(Event->reason() == Qt::MouseFocusReason);
-        });
+        EnterControl(Event->reason());
     }
 
     void focusOutEvent(QFocusEvent *Event) override
     {
+        FEntered = false;
         TBase::focusOutEvent(Event);
         Guarded(FControl, [&] {
             if (!FControl->GetImeName().IsEmpty())
@@ -166,6 +176,8 @@ private:
     TWinControl *FControl;
     // The input method composes text in the widget (it shows a preedit).
     bool FComposing = false;
+    // The control entered since the widget last lost the focus.
+    bool FEntered = false;
 };
 
 } // namespace Vcl

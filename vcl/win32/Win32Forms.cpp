@@ -258,7 +258,7 @@ private:
             NoteFocusOrigin(TFocusOrigin::Return);
             ::SetFocus(FLastFocus);
         }
-        FForm.Activated();
+        FForm.Activated(TActivation::WindowSystem);
         return 0;
     }
 
