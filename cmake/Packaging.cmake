@@ -15,9 +15,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Not shared libraries, so not found by shlibdeps: the classic fonts (the
 # programs draw condensed substitutes without them), the scalable Chinese
-# font those substitutes use, and Qt's Wayland plugin for sessions without
-# XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, xfonts-wqy, fonts-wqy-microhei")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
+# font those substitutes use, and Qt's Wayland plugin, the road under
+# GNOME Shell and in sessions without XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, xfonts-wqy, fonts-wqy-microhei, qt6-wayland")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

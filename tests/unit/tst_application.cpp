@@ -103,39 +103,50 @@ private slots:
         QTest::addColumn<QString>("display"); // "" unset; "!" suffix: it cannot be opened
         QTest::addColumn<QString>("wayland"); // the same for WAYLAND_DISPLAY
         QTest::addColumn<QString>("plugins"); // "x" xcb, "w" wayland
+        QTest::addColumn<QString>("desktop"); // XDG_CURRENT_DESKTOP
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("error");
         const QString native = QStringLiteral("running as a Wayland client, so the window opens where the compositor "
                                               "puts it and messages are not centred on the screen");
         // clang-format off
-        QTest::newRow("X11 session") << "" << ":0" << "" << "xw" << "" << "" << "";
-        QTest::newRow("Wayland with XWayland") << "" << ":0" << "wayland-0" << "xw" << "xcb" << "" << "";
-        QTest::newRow("Wayland alone") << "" << "" << "wayland-0" << "xw" << "wayland"
+        QTest::newRow("X11 session") << "" << ":0" << "" << "xw" << "" << "" << "" << "";
+        QTest::newRow("Wayland with XWayland") << "" << ":0" << "wayland-0" << "xw" << "" << "xcb" << "" << "";
+        QTest::newRow("Wayland alone") << "" << "" << "wayland-0" << "xw" << "" << "wayland"
             << "no XWayland in this session: " + native << "";
-        QTest::newRow("no session at all") << "" << "" << "" << "xw" << "" << ""
+        QTest::newRow("no session at all") << "" << "" << "" << "xw" << "" << "" << ""
             << "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-        QTest::newRow("dead DISPLAY") << "" << ":97!" << "" << "xw" << "" << ""
+        QTest::newRow("dead DISPLAY") << "" << ":97!" << "" << "xw" << "" << "" << ""
             << "cannot open a window: the X display :97 cannot be opened";
-        QTest::newRow("dead XWayland, live compositor") << "" << ":97!" << "wayland-0" << "xw" << "wayland"
+        QTest::newRow("dead XWayland, live compositor") << "" << ":97!" << "wayland-0" << "xw" << "" << "wayland"
             << "the X display :97 cannot be opened: " + native << "";
-        QTest::newRow("WAYLAND_DISPLAY with no compositor, live X") << "" << ":0" << "wayland-9!" << "xw" << "xcb"
+        QTest::newRow("WAYLAND_DISPLAY with no compositor, live X") << "" << ":0" << "wayland-9!" << "xw" << "" << "xcb"
             << "" << "";
-        QTest::newRow("WAYLAND_DISPLAY with no compositor") << "" << "" << "wayland-9!" << "xw" << "" << ""
+        QTest::newRow("WAYLAND_DISPLAY with no compositor") << "" << "" << "wayland-9!" << "xw" << "" << "" << ""
             << "cannot open a window: no Wayland compositor answers at /run/test/wayland-9";
-        QTest::newRow("Wayland only, without the plugin") << "" << "" << "wayland-0" << "x" << "" << ""
+        QTest::newRow("Wayland only, without the plugin") << "" << "" << "wayland-0" << "x" << "" << "" << ""
             << "cannot open a window: Qt's Wayland plugin is not installed (package qt6-wayland)";
-        QTest::newRow("both dead") << "" << ":97!" << "wayland-9!" << "xw" << "" << ""
+        QTest::newRow("both dead") << "" << ":97!" << "wayland-9!" << "xw" << "" << "" << ""
             << "cannot open a window: the X display :97 cannot be opened, and no Wayland compositor answers at "
                "/run/test/wayland-9";
-        QTest::newRow("forced xcb, dead DISPLAY") << "xcb" << ":97!" << "" << "xw" << "" << ""
+        QTest::newRow("forced xcb, dead DISPLAY") << "xcb" << ":97!" << "" << "xw" << "" << "" << ""
             << "QT_QPA_PLATFORM=xcb cannot start: the X display :97 cannot be opened";
-        QTest::newRow("forced wayland, no compositor") << "wayland" << ":0" << "wayland-9!" << "xw" << "" << ""
+        QTest::newRow("forced wayland, no compositor") << "wayland" << ":0" << "wayland-9!" << "xw" << "" << "" << ""
             << "QT_QPA_PLATFORM=wayland cannot start: no Wayland compositor answers at /run/test/wayland-9";
-        QTest::newRow("forced list, first dead") << "wayland;xcb" << ":0" << "wayland-9!" << "xw" << "xcb" << ""
+        QTest::newRow("forced list, first dead") << "wayland;xcb" << ":0" << "wayland-9!" << "xw" << "" << "xcb" << ""
             << "";
-        QTest::newRow("forced xcb that can start") << "xcb" << ":0" << "wayland-0" << "xw" << "" << "" << "";
-        QTest::newRow("forced offscreen") << "offscreen" << "" << "" << "" << "" << "" << "";
+        QTest::newRow("forced xcb that can start") << "xcb" << ":0" << "wayland-0" << "xw" << "" << "" << "" << "";
+        QTest::newRow("GNOME Shell") << "" << ":0" << "wayland-0" << "xw" << "GNOME" << "wayland" << "" << "";
+        QTest::newRow("GNOME Shell, among others") << "" << ":0" << "wayland-0" << "xw" << "ubuntu:GNOME" << "wayland"
+            << "" << "";
+        QTest::newRow("GNOME Shell without Qt's Wayland plugin") << "" << ":0" << "wayland-0" << "x" << "GNOME"
+            << "xcb" << "" << "";
+        QTest::newRow("GNOME on X11") << "" << ":0" << "" << "xw" << "GNOME" << "" << "" << "";
+        QTest::newRow("a desktop named like GNOME") << "" << ":0" << "wayland-0" << "xw" << "GNOME-Flashback"
+            << "xcb" << "" << "";
+        QTest::newRow("forced xcb under GNOME Shell") << "xcb" << ":0" << "wayland-0" << "xw" << "GNOME" << ""
+            << "" << "";
+        QTest::newRow("forced offscreen") << "offscreen" << "" << "" << "" << "" << "" << "" << "";
         // clang-format on
     }
 
@@ -155,6 +166,8 @@ private slots:
         session.WaylandAnswers = !wayland.isEmpty() && !wayland.endsWith(QLatin1Char('!'));
         session.XcbPlugin = plugins.contains(QLatin1Char('x'));
         session.WaylandPlugin = plugins.contains(QLatin1Char('w'));
+        QFETCH(QString, desktop);
+        session.Desktop = desktop.toStdString();
 
         const Vcl::TPlatformChoice choice = Vcl::ChoosePlatform(session);
         QTEST(QString::fromStdString(choice.Platform), "platform");

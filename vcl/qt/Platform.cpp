@@ -138,6 +138,19 @@ std::string ProblemWith(const std::string &Platform, const TSession &Session)
     return {}; // offscreen, vnc and the like: Qt's to judge
 }
 
+// XDG_CURRENT_DESKTOP names GNOME among its desktops ("ubuntu:GNOME").
+bool UnderGnomeShell(const TSession &Session)
+{
+    std::size_t start = 0;
+    while (start <= Session.Desktop.size()) {
+        const std::size_t end = std::min(Session.Desktop.find(':', start), Session.Desktop.size());
+        if (Session.Desktop.compare(start, end - start, "GNOME") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 const char *const NativeWaylandNote = "running as a Wayland client, so the window opens where the compositor puts "
                                       "it and messages are not centred on the screen";
 
@@ -170,6 +183,7 @@ TSession ProbeSession()
     session.X11Display = Environment("DISPLAY");
     session.WaylandDisplay = Environment("WAYLAND_DISPLAY");
     session.WaylandSocket = WaylandSocket(session.WaylandDisplay);
+    session.Desktop = Environment("XDG_CURRENT_DESKTOP");
     const bool wantsX11 = session.Forced.empty() || session.Forced.find("xcb") != std::string::npos;
     const bool wantsWayland = session.Forced.empty() || session.Forced.find("wayland") != std::string::npos;
     // A plugin matters only where its display answers; looking for one
@@ -193,6 +207,8 @@ TPlatformChoice ChoosePlatform(const TSession &Session)
         return {{}, {}, "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
     const std::string x11 = X11Problem(Session);
     const std::string wayland = WaylandProblem(Session);
+    if (wayland.empty() && UnderGnomeShell(Session))
+        return {"wayland", {}, {}};
     if (x11.empty())
         return {Session.WaylandDisplay.empty() ? std::string() : "xcb", {}, {}};
     if (wayland.empty()) {

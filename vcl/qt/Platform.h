@@ -23,6 +23,7 @@ struct TSession
     bool WaylandAnswers = false;
     bool XcbPlugin = false;
     bool WaylandPlugin = false;
+    std::string Desktop; // XDG_CURRENT_DESKTOP: the desktops' names, ':' between them
 };
 
 // Looks at this process's environment, the display servers and Qt's
@@ -40,9 +41,14 @@ struct TPlatformChoice
 
 // A Wayland client cannot place its own window or centre its message box,
 // so in a Wayland session with XWayland the programs run on X11; without
-// it they run natively and say what that loses. Whichever is chosen must
-// answer, and its plugin be installed; else the other one, else an error.
-// A platform the user chose stands, if it can start.
+// it they run natively and say what that loses. Under GNOME Shell they run
+// natively all the same: there XWayland loses the keys typed as a window
+// takes the focus (mutter hands its surface the keyboard a moment after
+// the X focus, and XWayland makes the keys held at that hand-over into
+// state, never into presses), which a reader types whenever a message
+// opens or closes. Whichever is chosen must answer, and its plugin be
+// installed; else the other one, else an error. A platform the user chose
+// stands, if it can start.
 TPlatformChoice ChoosePlatform(const TSession &Session);
 
 // Keeps off standard error what Qt says about itself rather than to the
