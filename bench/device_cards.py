@@ -2,8 +2,9 @@
 """The device tests with 200 cards a program (the test command gives each
 50): every desktop of the guest, every program, every kind of card, the
 keyboard unplugged mid-card, a card while a message is open, the French and
-German layouts and cardbox's list, as tests/device/run.py does them; then
-the counts, a line a desktop, and each run's time.
+German layouts, the focus moments and cardbox's list, as
+tests/device/run.py does them; then the counts, a line a desktop, and each
+run's time, from the runs' check records (tests/device/summary.py).
 
 Usage: bench/device_cards.py [--cards 200] [--sessions x11,wine,sway,gnome] [--build build]
 The figures of each desktop are kept in build/device-bench/cards-<desktop>.json.

@@ -25,7 +25,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
-PROGRAM = {"x11": "cardbox (x11)", "sway": "cardbox (wayland)", "gnome": "cardbox (wayland)",
+sys.path.insert(0, os.path.join(SOURCE, "tests", "device"))
+
+import records  # noqa: E402
+PROGRAM = {"x11": "cardbox (x11)", "sway": "cardbox (wayland, forced)", "gnome": "cardbox (wayland)",
            "wine": "cardbox.exe (wine)"}
 
 
@@ -36,23 +39,25 @@ def device_run(session, pace_ms, options):
     command = [sys.executable, os.path.join(SOURCE, "tests/device/run.py"), "--session", session, "--image", "auto",
                "--build", options.build, "--windows-build", os.path.join(SOURCE, "build-windows"),
                "--cards", str(options.cards), "--pace", str(pace_ms / 1000), "--no-layouts",
-               "--programs", PROGRAM[session], "--artifacts", folder, "--summary", summary, "--all"]
+               "--focus-rounds", "0", "--start-moments", "0",
+               "--programs", PROGRAM[session], "--artifacts", folder, "--summary", summary]
     started = time.monotonic()
-    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    run = subprocess.run(command, capture_output=True, text=True)
+    if not os.path.exists(summary):
+        raise SystemExit("bench/device_pace.py: the device run at %g ms left no summary %s (status %d):\n%s" %
+                         (pace_ms, summary, run.returncode, (run.stderr or run.stdout)[-2000:]))
     with open(summary) as source:
         result = json.load(source)
+    path = os.path.join(folder, result.get("records", ""))
+    result["records"] = records.Records.read(path) if result.get("records") else records.Records()
     result["wall"] = time.monotonic() - started
     return result
 
 
 def cards_whole(result):
-    whole = sent = 0
-    for program in result.get("programs", []):
-        for what, (w, s) in program["counts"].items():
-            if what in ("decimal", "hex", "repeated", "without Enter"):
-                whole += w
-                sent += s
-    return whole, sent
+    """The cards whole of every kind, counted as run.py and summary.py count
+    them, from the same records."""
+    return result["records"].totals(kind=records.CARD)
 
 
 def xdotool_pace(options):
@@ -84,7 +89,7 @@ def main():
                 break
             whole, sent = cards_whole(result)
             kernel = result.get("kernel", {})
-            faults = sum(len(program.get("faults", [])) for program in result.get("programs", []))
+            faults = len(result["records"].failed())
             if sent >= options.cards and whole == sent and not faults:
                 best = (pace, kernel)
                 continue

@@ -75,12 +75,3 @@ def as_typed(text, layout):
         else:
             out.append(character)
     return "".join(out)
-
-
-RULE = "-" * 27
-
-
-def box_text(caption, message, line_end="\r\n"):
-    """What Ctrl+C in a message box copies: its texts between rules."""
-    lines = [RULE, caption, RULE, message, RULE, "OK   ", RULE]
-    return "".join(line + line_end for line in lines)

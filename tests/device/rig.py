@@ -7,7 +7,17 @@ tests/device/make-image made, onto a copy-on-write overlay of its disk, so
 that the image stays as made. A second, read-only disk carries the
 programs under test and the agent (tests/device/guest/), a third takes
 what the guest kept (its logs, its pictures) as a tar archive at the end.
-The agent and the rig speak JSON lines over a virtio serial port.
+The agent and the rig speak JSON lines over a virtio serial port: the rig
+asks {"id": n, "do": <request>, "args": {...}}, the agent answers
+{"id": n, "result": {...}} or {"id": n, "error": {"kind": ..., "message":
+...}}, and tells {"event": <kind>, ...} of its own. A request that waits
+in the guest gives its wait as args["seconds"]; the rig allows that and a
+margin for the road, one timeout a wait. Every line is understood or
+ends the run with a failure that names it.
+
+While it waits, the rig reads the guest's console: a boot that says it
+cannot go on (a kernel panic, no payload disk, the agent's unit failing)
+ends at once, naming what it said and where.
 
 Nothing of the guest outlives the rig: QEMU dies with the rig's process
 (PR_SET_PDEATHSIG), also when the rig is killed.
@@ -18,16 +28,22 @@ import hashlib
 import json
 import os
 import queue
+import re
 import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tarfile
 import tempfile
 import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import facts  # noqa: E402
+
 # CARDBOX_DEVICE_TRACE=1: each request to the agent and how long it took.
 TRACE = bool(os.environ.get("CARDBOX_DEVICE_TRACE"))
 
@@ -139,10 +155,183 @@ class Keyboard:
         """Types Text as a reader does, on its keys for a US layout: an
         upper-case letter with Shift held in the same report."""
         for character in text:
+            key = character.lower() if character.isupper() else character
+            if key not in QCODES:
+                raise RigError("the reader has no key for %r (in %r); it types %s" %
+                               (character, text, "".join(sorted(QCODES)).strip()))
             if character.isupper():
-                self.press(QCODES[character.lower()], "shift")
+                self.press(QCODES[key], "shift")
             else:
-                self.press(QCODES[character])
+                self.press(QCODES[key])
+
+
+# What a guest's console says when the boot cannot go on, and what it
+# means: the rig stops waiting as soon as one shows.
+CONSOLE_FAILURES = [
+    (re.compile(r"Kernel panic - not syncing.*"), "the guest's kernel panicked"),
+    (re.compile(r"cardbox-guest: the rig gave no payload disk"), "the guest found no payload disk"),
+    (re.compile(r"cardbox-guest\.service: (Main process exited, code=.*|Failed with result .*)"),
+     "the guest's agent failed"),
+    (re.compile(r"Failed to start cardbox-guest\.service.*"), "the guest's agent did not start"),
+]
+
+
+class Console:
+    """The guest's console log, read as it grows, for the lines that end a
+    boot."""
+
+    def __init__(self, path, shown_as=None):
+        self.path = path
+        self.shown_as = shown_as or path
+        self.offset = 0
+        self.pending = b""
+
+    def check(self):
+        """Raises RigError for a console line that says the boot cannot go on."""
+        try:
+            with open(self.path, "rb") as log:
+                log.seek(self.offset)
+                more = log.read()
+        except OSError:
+            return
+        self.offset += len(more)
+        self.pending += more
+        *complete, self.pending = self.pending.split(b"\n")
+        for line in complete:
+            text = line.decode("utf-8", "replace").strip()
+            for pattern, meaning in CONSOLE_FAILURES:
+                found = pattern.search(text)
+                if found:
+                    raise RigError("%s: its console said \"%s\"; the console is %s" %
+                                   (meaning, found.group(0), self.shown_as))
+
+
+class AgentChannel:
+    """The rig's side of the agent's protocol, over a connected socket.
+    Alive tells whether the guest still runs; Console, read while waiting,
+    ends a wait for a boot that cannot go on."""
+
+    def __init__(self, sock, alive=lambda: True, console=None, where="the guest", margin=30):
+        self.sock = sock
+        # What the road to the guest and back may add to a wait of the agent's.
+        self.margin = margin
+        self.alive = alive
+        self.console = console
+        self.where = where
+        self.answers = queue.Queue()
+        self.events = queue.Queue()
+        self.next_id = 1
+        self.abandoned = set()  # requests given up on: their late answers are dropped
+        self.late = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        pending = b""
+        while True:
+            try:
+                more = self.sock.recv(65536)
+            except OSError:
+                more = b""
+            if not more:
+                self.answers.put(None)
+                return
+            pending += more
+            *complete, pending = pending.split(b"\n")
+            for line in complete:
+                if line.strip():
+                    self._take(line)
+
+    def _take(self, line):
+        try:
+            message = json.loads(line)
+        except ValueError:
+            message = None
+        if isinstance(message, dict) and "event" in message:
+            self.events.put(message)
+        elif isinstance(message, dict) and isinstance(message.get("id"), int) and \
+                ("result" in message or "error" in message):
+            self.answers.put(message)
+        else:
+            self.answers.put(ProtocolError("the agent sent a line the rig cannot read: %r" % line[:300]))
+
+    def _check_guest(self, what):
+        if self.console:
+            self.console.check()
+        if not self.alive():
+            raise RigError("the guest ended during %s; %s" % (what, self.where))
+
+    def request(self, action, args=None, seconds=None):
+        """Asks the agent, and waits for its answer's result. Seconds is how
+        long the agent may wait in the guest (it is given to it); the rig
+        allows that and its margin."""
+        ident = self.next_id
+        self.next_id += 1
+        args = dict(args or {})
+        if seconds is not None:
+            args["seconds"] = seconds
+        message = {"id": ident, "do": action, "args": args}
+        self.sock.sendall(json.dumps(message, ensure_ascii=True).encode() + b"\n")
+        timeout = (seconds or 0) + self.margin
+        deadline = time.monotonic() + timeout
+        asked = time.monotonic()
+        try:
+            while True:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    self.abandoned.add(ident)
+                    raise RigError("the guest's agent did not answer '%s' within %d s; %s" %
+                                   (action, timeout, self.where))
+                try:
+                    answer = self.answers.get(timeout=min(left, 0.5))
+                except queue.Empty:
+                    self._check_guest("'%s'" % action)
+                    continue
+                if answer is None:
+                    self._check_guest("'%s'" % action)
+                    raise RigError("the guest's agent went away during '%s'; %s" % (action, self.where))
+                if isinstance(answer, ProtocolError):
+                    raise answer
+                if answer["id"] in self.abandoned:
+                    self.abandoned.discard(answer["id"])
+                    self.late.append(answer)
+                    continue
+                if answer["id"] != ident:
+                    raise ProtocolError("the agent answered request %s, which was never asked (asking '%s'): %r" %
+                                        (answer["id"], action, answer))
+                if "error" in answer:
+                    error = answer["error"]
+                    if not isinstance(error, dict) or "kind" not in error or "message" not in error:
+                        raise ProtocolError("the agent's error for '%s' has no kind and message: %r" %
+                                            (action, error))
+                    raise AgentError(action, error["kind"], error["message"])
+                return answer["result"]
+        finally:
+            if TRACE:
+                print("   [%s %.3f s]" % (action, time.monotonic() - asked), flush=True)
+
+    def wait_event(self, kind, timeout, what, **expected):
+        """The next event of Kind whose fields are as Expected; the events
+        of other kinds stay for their own waits."""
+        deadline = time.monotonic() + timeout
+        kept = []
+        try:
+            while True:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    break
+                try:
+                    event = self.events.get(timeout=min(left, 0.5))
+                except queue.Empty:
+                    self._check_guest(what)
+                    continue
+                if event.get("event") == kind and all(event.get(k) == v for k, v in expected.items()):
+                    return event
+                if event.get("event") != kind:
+                    kept.append(event)
+        finally:
+            for event in kept:
+                self.events.put(event)
+        raise RigError("no %s within %d s; %s" % (what, timeout, self.where))
 
 
 class Guest:
@@ -156,9 +345,6 @@ class Guest:
         self.work = tempfile.mkdtemp(prefix="device-%s." % name)
         self.console = os.path.join(self.work, "console.log")
         self.qemu = None
-        self.answers = queue.Queue()
-        self.events = queue.Queue()
-        self.next_id = 1
         self.booted_at = None
         try:
             self._make_disks(payload)
@@ -183,7 +369,6 @@ class Guest:
         self.results = os.path.join(self.work, "results.img")
         with open(self.results, "wb") as disk:
             disk.truncate(256 << 20)
-
     # QEMU ----------------------------------------------------------------
 
     def _start_qemu(self, memory, processors):
@@ -203,7 +388,7 @@ class Guest:
             "-device", "virtio-blk-pci,drive=payload,serial=payload",
             "-drive", "file=%s,if=none,id=results,format=raw" % self.results,
             "-device", "virtio-blk-pci,drive=results,serial=results",
-            "-device", "virtio-gpu-pci,xres=1024,yres=768",
+            "-device", "virtio-gpu-pci,xres=%d,yres=%d" % facts.SCREEN,
             "-device", "qemu-xhci,id=xhci", "-device", "usb-kbd,id=reader,bus=xhci.0",
             "-device", "virtio-serial-pci",
             "-chardev", "socket,id=control,path=%s,server=on,wait=off" % control_path,
@@ -223,101 +408,43 @@ class Guest:
             connect(self.control, control_path, 30, alive)
         except (OSError, RigError) as error:
             raise RigError("QEMU did not start (%s): %s; its log is %s" % (error, tail(self.qemu_log), self.qemu_log))
-        threading.Thread(target=self._read_control, daemon=True).start()
+        console = Console(self.console, self.kept_path("console.log"))
+        where = "the guest's console is %s" % self.kept_path("console.log")
+        self.agent = AgentChannel(self.control, alive, console, where)
         self.keyboard = Keyboard(self.qmp)
 
-    def _read_control(self):
-        reader = self.control.makefile("rb")
-        for line in reader:
-            try:
-                message = json.loads(line)
-            except ValueError:
-                continue
-            (self.events if "event" in message else self.answers).put(message)
-        self.answers.put(None)
-
     def wait_for_agent(self, timeout):
-        event = self.wait_event("agent", timeout, "the guest's agent to start")
+        event = self.agent.wait_event("agent", timeout, "the guest's agent starting")
         self.booted_at = time.monotonic()
         return event
 
-    def wait_event(self, kind, timeout, what, **expected):
-        """The next event of Kind whose fields are as Expected."""
-        deadline = time.monotonic() + timeout
-        kept = []
-        try:
-            while True:
-                left = deadline - time.monotonic()
-                if left <= 0 or self.qemu.poll() is not None:
-                    break
-                try:
-                    event = self.events.get(timeout=min(left, 0.5))
-                except queue.Empty:
-                    continue
-                if event.get("event") == kind and all(event.get(k) == v for k, v in expected.items()):
-                    return event
-                if event.get("event") != kind:
-                    kept.append(event)
-        finally:
-            for event in kept:
-                self.events.put(event)
-        state = "QEMU ended with status %s" % self.qemu.returncode if self.qemu.poll() is not None else \
-            "QEMU runs"
-        raise RigError("no %s within %d s (%s); the guest's console is %s:\n%s" %
-                       (what, timeout, state, self.kept_path("console.log"), tail(self.console, 25)))
-
-    def request(self, action, timeout=120, **arguments):
-        """Asks the agent, and waits for its answer."""
-        asked = time.monotonic()
-        try:
-            return self._request(action, timeout, **arguments)
-        finally:
-            if TRACE:
-                print("   [%s %.3f s]" % (action, time.monotonic() - asked), flush=True)
-
-    def _request(self, action, timeout, **arguments):
-        ident = self.next_id
-        self.next_id += 1
-        message = dict(arguments, id=ident, do=action)
-        self.control.sendall(json.dumps(message, ensure_ascii=True).encode() + b"\n")
-        deadline = time.monotonic() + timeout
-        while True:
-            left = deadline - time.monotonic()
-            try:
-                answer = self.answers.get(timeout=max(0.05, min(left, 1)))
-            except queue.Empty:
-                if left <= 0 or self.qemu.poll() is not None:
-                    raise RigError("the guest's agent did not answer '%s' within %d s; its console is %s:\n%s" %
-                                   (action, timeout, self.kept_path("console.log"), tail(self.console, 25)))
-                continue
-            if answer is None:
-                raise RigError("the guest's agent went away during '%s'; its console is %s:\n%s" %
-                               (action, self.kept_path("console.log"), tail(self.console, 25)))
-            if answer.get("id") != ident:
-                continue
-            if "error" in answer:
-                raise AgentError(action, answer["error"])
-            return answer
+    def request(self, action, args=None, seconds=None):
+        return self.agent.request(action, args, seconds)
 
     # The keyboard's cable --------------------------------------------------
 
     def unplug_keyboard(self):
         self.qmp.command("device_del", id="reader")
         self.qmp.wait_event("DEVICE_DELETED", 20)
-        self.wait_event("keyboard", 20, "the guest seeing the keyboard go", plugged=False)
+        self.agent.wait_event("keyboard", 20, "the guest seeing the keyboard go", plugged=False)
 
     def screenshot(self, name):
         """The desktop's picture of its screen; where it gives none, QEMU's
         of the guest's display, kept beside the desktop's."""
-        if self.request("screenshot", name=name).get("bytes"):
-            return
+        self.request("screenshot", {"name": name})
+        self.screendump(name)
+
+    def screendump(self, name):
+        """QEMU's own picture of the guest's display, which shows every
+        window the desktop draws, kept beside the desktop's as
+        <name>.qemu.png."""
         folder = os.path.join(self.work, "screens")
         os.makedirs(folder, exist_ok=True)
-        self.qmp.command("screendump", filename=os.path.join(folder, name + ".png"), format="png")
+        self.qmp.command("screendump", filename=os.path.join(folder, name + ".qemu.png"), format="png")
 
     def plug_keyboard(self):
         self.qmp.command("device_add", driver="usb-kbd", id="reader", bus="xhci.0")
-        self.wait_event("keyboard", 30, "the guest seeing the keyboard come", plugged=True)
+        self.agent.wait_event("keyboard", 30, "the guest seeing the keyboard come", plugged=True)
 
     # The end ----------------------------------------------------------------
 
@@ -327,10 +454,11 @@ class Guest:
         try:
             # The guest has flushed the results disk when it answers; its
             # powering off, slow under emulation, is not waited for.
-            self.request("finish", timeout=120)
-        except (RigError, AgentError):
-            pass
-        self.close()
+            self.request("finish", seconds=90)
+        except (RigError, AgentError) as error:
+            print("device tests: the guest kept nothing on its results disk: %s" % error, file=sys.stderr)
+        finally:
+            self.close()
 
     def kept_path(self, name):
         return os.path.join(self.artifacts, self.name, name)
@@ -351,8 +479,9 @@ class Guest:
                 with tarfile.open(results) as archive:
                     archive.extractall(os.path.join(folder, "guest"), filter="data") \
                         if hasattr(tarfile, "data_filter") else archive.extractall(os.path.join(folder, "guest"))
-            except (tarfile.TarError, OSError):
-                pass  # the guest wrote nothing there: it did not get so far
+            except (tarfile.TarError, OSError) as error:
+                print("device tests: the guest's results disk holds no archive (%s): it did not get so far" % error,
+                      file=sys.stderr)
         screens = os.path.join(self.work, "screens")
         if os.path.isdir(screens):
             os.makedirs(os.path.join(folder, "guest"), exist_ok=True)
@@ -362,10 +491,19 @@ class Guest:
 
 
 class AgentError(Exception):
-    def __init__(self, action, message):
-        super().__init__("%s: %s" % (action, message))
+    """The agent could not do what it was asked: Kind says how (failed, a
+    wait timed out, no such request, bad arguments, crashed)."""
+
+    def __init__(self, action, kind, message):
+        super().__init__("%s: %s (%s)" % (action, message, kind))
         self.action = action
+        self.kind = kind
         self.message = message
+
+
+class ProtocolError(RigError):
+    """The agent said something the protocol has no place for."""
+
 
 
 def run(argv, what):

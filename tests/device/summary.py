@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The device tests' counts, one line a session, from the summaries the
-tests leave (run.py --summary): the programs, the cards each was given and
-how many arrived whole, the boot and the whole run's time; or why a
-session did not run.
+"""The device tests' counts, one line a session, from what the tests leave
+(run.py --summary): each program's cards whole, its checks and its known
+faults, counted from the check records beside the summary, as run.py
+counts them; the boot's and the whole run's time; or why a session did
+not run.
 
 Usage: summary.py <folder of summaries> | <summary>...
 """
@@ -12,44 +13,45 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-# What is counted apart from the cards: checks of a program's state.
-CHECKS = ("list", "ID box", "a card swallowed", "box ")
-
-
-def whole_of(counts):
-    cards = [(w, s) for what, (w, s) in counts.items() if not what.startswith(CHECKS)]
-    return sum(w for w, _ in cards), sum(s for _, s in cards)
+import records  # noqa: E402
 
 
-def line_of(summary):
+def records_of(path, summary):
+    name = summary.get("records") or os.path.basename(os.path.splitext(path)[0]) + ".records.jsonl"
+    beside = os.path.join(os.path.dirname(path), name)
+    return records.Records.read(beside) if os.path.exists(beside) else records.Records()
+
+
+def line_of(path, summary, log):
     session = summary.get("session", "?")
     if "skipped" in summary:
         return "device tests, %s: not run: %s" % (session, summary["skipped"])
-    parts = []
-    for program in summary.get("programs", []):
-        whole, sent = whole_of(program["counts"])
-        checks = ["%s %d/%d" % (what, w, s) for what, (w, s) in program["counts"].items()
-                  if what.startswith(CHECKS)]
-        faults = len(program.get("faults", []))
-        parts.append("%s %d/%d cards whole%s%s" % (program["program"], whole, sent,
-                                                     "".join(", " + check for check in checks),
-                                                     ", %d faults" % faults if faults else ""))
-    if summary.get("left_out"):
-        parts.append("left to bench/device_cards.py: %s" % ", ".join(summary["left_out"]))
+    parts = [log.line(program) for program in log.programs()]
+    failed = log.failed()
+    if failed:
+        parts.append("%d failed" % len(failed))
     return "device tests, %s on %s (%s, the desktop up in %s s, %s s in all): %s" % (
         session, summary.get("release", "?"), summary.get("accel", "?"), summary.get("boot_seconds", "?"),
         summary.get("seconds", "?"), "; ".join(parts) or "nothing ran")
 
 
+def summaries(given):
+    if len(given) == 1 and os.path.isdir(given[0]):
+        return sorted(path for path in glob.glob(os.path.join(given[0], "*.json")))
+    return given
+
+
 def main():
     given = sys.argv[1:] or ["build/device-artifacts"]
-    paths = sorted(glob.glob(os.path.join(given[0], "*.json"))) if os.path.isdir(given[0]) else given
+    paths = summaries(given)
     if not paths:
         print("device tests: no summaries in %s" % given[0])
     for path in paths:
         with open(path) as source:
-            print(line_of(json.load(source)))
+            summary = json.load(source)
+        print(line_of(path, summary, records_of(path, summary)))
 
 
 if __name__ == "__main__":

@@ -11,12 +11,16 @@ keyboard (its evdev events), so that a card that arrived wrong can be put
 where it went wrong.
 
 It speaks JSON, one object a line, over the virtio serial port
-cardbox.control: the rig sends {"id": n, "do": <request>, ...}, the agent
-answers {"id": n, ...} or {"id": n, "error": <what went wrong>}, and sends
-{"event": ...} of its own (its start, a keyboard plugged in or out).
+cardbox.control: the rig sends {"id": n, "do": <request>, "args": {...}},
+the agent answers {"id": n, "result": {...}} or {"id": n, "error":
+{"kind": <how>, "message": <what went wrong>}}, and sends {"event": ...}
+of its own (its start, a keyboard plugged in or out). A request that
+waits is given its bound as args["seconds"].
 """
 
+import fcntl
 import glob
+import inspect
 import json
 import os
 import shutil
@@ -62,8 +66,17 @@ class Channel:
             pending += chunk
             while b"\n" in pending:
                 line, pending = pending.split(b"\n", 1)
-                if line.strip():
-                    yield json.loads(line)
+                if not line.strip():
+                    continue
+                try:
+                    request = json.loads(line)
+                except ValueError:
+                    request = None
+                if not isinstance(request, dict) or not isinstance(request.get("args", {}), dict):
+                    self.send({"id": 0, "error": {"kind": "bad request",
+                                                  "message": "the agent cannot read %r" % line[:200]}})
+                    continue
+                yield request
 
 
 class KeyLog:
@@ -72,6 +85,10 @@ class KeyLog:
 
     EVENT = struct.Struct("llHHi")
     EV_KEY = 1
+    # EVIOCSCLOCKID: the device's events stamped by CLOCK_MONOTONIC, the
+    # clock of the agent's and the desktops' own times.
+    SET_CLOCK = 0x400445A0
+    MONOTONIC = 1
 
     def __init__(self, channel):
         self.channel = channel
@@ -89,6 +106,7 @@ class KeyLog:
                 continue
             try:
                 with open(paths[0], "rb", buffering=0) as device:
+                    fcntl.ioctl(device, self.SET_CLOCK, struct.pack("i", self.MONOTONIC))
                     self.device = os.path.realpath(paths[0])
                     self.plug(True)
                     while True:
@@ -122,9 +140,10 @@ class Agent:
 
     # Requests ------------------------------------------------------------
 
-    def do_desktop(self, name, **options):
+    def do_desktop(self, name, seconds=300):
+        # Each of the desktop's own waits is bounded well within Seconds.
         started = time.monotonic()
-        self.desktop = desktops.start(name, RESULTS, **options)
+        self.desktop = desktops.start(name, RESULTS)
         return {"seconds": round(time.monotonic() - started, 2), "facts": self.desktop.facts()}
 
     def do_start(self, name, command, env=None, log=None):
@@ -159,25 +178,28 @@ class Agent:
                 program.wait()
         return program.returncode
 
-    def do_wait_active(self, title, seconds=20, focus=True):
+    def do_wait_active(self, title, seconds=20, step=0.02):
         """Waits until the active window, with the keyboard's focus, is
-        titled Title; answers with what the desktop knows of it."""
+        titled Title, looking every Step seconds; answers with what the
+        desktop knows of it and when, on the guest's monotonic clock, the
+        desktop named it focused (or the agent first saw it so)."""
         self.settle_clipboard()
         deadline = time.monotonic() + seconds
         last = None
         while True:
-            window = self.desktop.active_window(focus)
+            window = self.desktop.active_window()
+            seen = time.monotonic()
             if window and window.get("title") == title and window.get("keyboard_focus", True):
-                return {"window": window}
+                return {"window": window, "focused_at": window.pop("at", None) or seen, "answered_at": time.monotonic()}
             last = window
-            if time.monotonic() > deadline:
-                raise Failure("the active window is %s, not '%s'" % (describe(last), title))
-            time.sleep(0.02)
+            if seen > deadline:
+                raise Timeout("the active window is %s, not '%s'" % (describe(last), title))
+            time.sleep(step)
 
     def do_windows(self):
         return {"windows": self.desktop.windows()}
 
-    def do_arm_clipboard(self, text):
+    def do_mark_clipboard(self, text):
         """Puts Text on the clipboard, in the background while the rig types
         a card: the next request waits until it is there, so that the
         Ctrl+C the rig sends after it comes later."""
@@ -204,7 +226,7 @@ class Agent:
             if text is not None and text != unlike:
                 return {"text": text}
             if time.monotonic() > deadline:
-                raise Failure("the clipboard still holds %r%s" % (text, self.desktop.clipboard_elsewhere()))
+                raise Timeout("the clipboard still holds %r%s" % (text, self.desktop.clipboard_elsewhere()))
             time.sleep(0.03)
 
     def do_layout(self, name):
@@ -227,7 +249,7 @@ class Agent:
                 self.desktop.stop_key_repeat()
                 return {"device": device}
             if time.monotonic() > deadline:
-                raise Failure("the desktop did not open the keyboard %s within %d s" % (device, seconds))
+                raise Timeout("the desktop did not open the keyboard %s within %d s" % (device, seconds))
             time.sleep(0.05)
 
     def do_keylog(self, start=0):
@@ -237,18 +259,18 @@ class Agent:
     def do_input_method(self):
         return {"current": self.desktop.input_method()}
 
-    def do_start_input_method(self, ime_name):
+    def do_start_input_method(self, ime_name, seconds=60):
         self.desktop.start_input_method(ime_name)
         return {}
 
-    def do_shell(self, command, timeout=30):
+    def do_shell(self, command, seconds=30):
         """A command of the rig's, for what no request covers, as the
         user at the desk in the desktop's environment."""
         desktop = self.desktop or desktops.Desktop(RESULTS)
-        result = desktop.run(["sh", "-c", command], timeout=timeout, check=False)
+        result = desktop.run(["sh", "-c", command], timeout=seconds, check=False)
         return {"status": result.returncode, "output": result.stdout}
 
-    def do_finish(self):
+    def do_finish(self, seconds=90):
         """Ends the programs and the desktop, writes what the guest kept
         onto the results disk as a tar archive, and powers off."""
         for name in list(self.programs):
@@ -274,23 +296,44 @@ class Agent:
                 return
 
     def answer(self, request):
-        ident = request.pop("id", None)
-        action = request.pop("do", "")
-        handler = getattr(self, "do_" + action, None)
+        ident = request.get("id")
+        action = request.get("do", "")
+        handler = getattr(self, "do_" + str(action), None)
         try:
             if not handler:
-                raise Failure("no request '%s'" % action)
-            answer = handler(**request)
+                raise Refused("no such request", "the agent has no request '%s'" % action)
+            try:
+                inspect.signature(handler).bind(**request.get("args", {}))
+            except TypeError as error:
+                raise Refused("bad arguments", "'%s' %s" % (action, error))
+            answer = {"result": handler(**request.get("args", {}))}
+        except Refused as refused:
+            answer = {"error": {"kind": refused.kind, "message": refused.message}}
+        except Timeout as timeout:
+            answer = {"error": {"kind": "timed out", "message": str(timeout)}}
         except Failure as failure:
-            answer = {"error": str(failure)}
+            answer = {"error": {"kind": "failed", "message": str(failure)}}
         except Exception as error:  # the rig must hear of every failure
-            answer = {"error": "%s: %s" % (type(error).__name__, error)}
+            answer = {"error": {"kind": "crashed", "message": "%s: %s" % (type(error).__name__, error)}}
         answer["id"] = ident
         self.channel.send(answer)
 
 
 class Failure(Exception):
-    pass
+    """The desktop did not do what was asked."""
+
+
+class Timeout(Failure):
+    """A wait ran out."""
+
+
+class Refused(Exception):
+    """The request itself is wrong: Kind says how."""
+
+    def __init__(self, kind, message):
+        super().__init__(message)
+        self.kind = kind
+        self.message = message
 
 
 class Arming(threading.Thread):

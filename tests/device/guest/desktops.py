@@ -337,6 +337,7 @@ class Sway(Desktop):
                 self.window_event(event.get("change"), event.get("container") or {})
 
     def window_event(self, change, node):
+        node["cardbox_at"] = time.monotonic()
         with self.focus_lock:
             same = self.focused is not None and self.focused.get("id") == node.get("id")
             if change == "focus" or (same and change != "close"):
@@ -373,7 +374,7 @@ class Sway(Desktop):
                 "outer": [rect.get("x"), rect.get("y") - decoration.get("height", 0), rect.get("width"),
                           rect.get("height") + decoration.get("height", 0)],
                 "floating": node.get("type") == "floating_con", "focused": node.get("focused"),
-                "pid": node.get("pid")}
+                "pid": node.get("pid"), "at": node.get("cardbox_at")}
 
     def active_window(self, focus=True):
         with self.focus_lock:
@@ -436,7 +437,10 @@ GNOME_WATCH = GNOME_DESCRIBE + """
   const GLib = imports.gi.GLib, Meta = imports.gi.Meta, St = imports.gi.St;
   const put = (name, value) => GLib.file_set_contents('%(runtime)s/cardbox-' + name + '.json', JSON.stringify(value));
   let watched = null, titleChanged = 0;
-  const focus = () => { const w = global.display.focus_window; put('focus', w ? describe(w) : null); };
+  const focus = () => {
+    const w = global.display.focus_window;
+    put('focus', w ? Object.assign(describe(w), {at: GLib.get_monotonic_time() / 1e6}) : null);
+  };
   const follow = () => {
     if (watched && titleChanged) { try { watched.disconnect(titleChanged); } catch (e) {} }
     watched = global.display.focus_window;

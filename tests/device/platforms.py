@@ -1,0 +1,109 @@
+"""The programs each desktop of the guest runs, and what differs between
+the roads they take, as data: how a program is started and in what
+environment, how its box's copied text ends its lines, the keys that
+select its list, where the desktop is to put its box, and what else the
+road brings (an input method, a fault known upstream).
+"""
+
+import os
+
+import facts
+
+# Under GNOME Shell, XWayland makes the keys held as mutter hands its
+# surface the keyboard into key state, never into presses: keys typed as
+# a window takes the focus are lost, in every X11 program.
+XWAYLAND_UNDER_MUTTER = ("XWayland under GNOME Shell loses keys typed as a window takes the focus "
+                         "(docs/upstream/xwayland-focus-handover.md)")
+
+
+class Platform:
+    def __init__(self, road, env=None, forced=False, line_end="\r\n", select_all=(("a", "ctrl"),), box="",
+                 input_method=False, known_fault=None, client=None):
+        self.road = road  # x11, wine, wayland, xwayland, with +pinyin where an input method runs
+        self.env = dict(env or {})
+        self.forced = forced  # the road is set by QT_QPA_PLATFORM, not the one a person gets
+        self.line_end = line_end  # of the box's copied text, as it reaches the clipboard
+        self.select_all = select_all  # the key presses that select the whole list
+        self.box = box  # the rules of box_rules that the box's place is held to
+        self.input_method = input_method
+        self.known_fault = known_fault  # why cards may arrive wrong on this road, counted apart
+        self.client = client  # the kind of client the desktop must see the box as (wayland, x11)
+
+    @property
+    def wine(self):
+        return self.road == "wine"
+
+
+QT = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "0"}
+GBK = {"LC_ALL": "zh_CN.GBK"}
+WINE = {"WINEPREFIX": "/home/tester/.wine", "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+NATIVE = {"QT_QPA_PLATFORM": "wayland"}
+
+X11 = Platform("x11", QT, box="openbox")
+X11_PINYIN = Platform("x11+pinyin", dict(QT, **GBK), box="openbox", input_method=True)
+# Windows' edit control selects with Ctrl+Home, Ctrl+Shift+End; Wine's
+# clipboard bridge gives X programs each CR LF as LF.
+WINE_X11 = Platform("wine", WINE, line_end="\n", select_all=(("home", "ctrl"), ("end", "ctrl", "shift")),
+                    box="openbox-wine")
+SWAY_NATIVE = Platform("wayland", dict(QT, **NATIVE), forced=True, box="sway")
+SWAY_NATIVE_PINYIN = Platform("wayland+pinyin", dict(QT, **NATIVE, **GBK), forced=True, box="sway",
+                              input_method=True)
+SWAY_XWAYLAND = Platform("xwayland", QT, box="sway")
+GNOME_NATIVE = Platform("wayland", QT, box="mutter", client="wayland")
+GNOME_XWAYLAND = Platform("xwayland", dict(QT, QT_QPA_PLATFORM="xcb"), forced=True, box="mutter",
+                          known_fault=XWAYLAND_UNDER_MUTTER, client="x11")
+
+
+class Program:
+    """One program on one road."""
+
+    def __init__(self, name, platform):
+        self.name = name
+        self.platform = platform
+        self.form = facts.form_caption(name)
+        self.prefix = facts.message_prefix(name)
+        self.caption = name  # the application's title: the program's file name
+        self.has_list = name == "cardbox"
+
+    @property
+    def label(self):
+        road = self.platform.road + (", forced" if self.platform.forced else "")
+        return "%s (%s)" % (self.name + (".exe" if self.platform.wine else ""), road)
+
+    @property
+    def file_label(self):
+        return self.label.replace(", ", "-").replace(" ", "-").replace("(", "").replace(")", "")
+
+    def command(self):
+        if self.platform.wine:
+            return ["wine", "/payload/windows/%s.exe" % self.name]
+        return ["/payload/bin/%s" % self.name]
+
+    def expected_box(self, entry):
+        return facts.box_text(self.caption, self.prefix + entry, self.platform.line_end)
+
+    def message_of(self, text):
+        """The entry a box's copied text shows."""
+        lines = text.split(self.platform.line_end)
+        message = lines[3] if len(lines) > 3 else ""
+        return message[len(self.prefix):] if message.startswith(self.prefix) else message
+
+
+def programs_of(session):
+    """The programs a session runs, each as a person starts it there first."""
+    both = lambda platform: [Program("cardbox", platform), Program("cardwatch", platform)]  # noqa: E731
+    return {
+        "x11": both(X11) + [Program("cardbox", X11_PINYIN)],
+        "wine": both(WINE_X11),
+        "sway": both(SWAY_XWAYLAND) + both(SWAY_NATIVE) + [Program("cardbox", SWAY_NATIVE_PINYIN)],
+        "gnome": both(GNOME_NATIVE) + both(GNOME_XWAYLAND),
+    }[session]
+
+
+def payload_missing(build, windows_build, session):
+    """What the build lacks for Session, or None."""
+    if session == "wine":
+        exe = os.path.join(windows_build or "", "cardbox", "cardbox.exe")
+        if not windows_build or not os.path.exists(exe):
+            return "there is no Windows build (scripts/build-windows makes it)"
+    return None
