@@ -18,7 +18,7 @@ for count in 16 1000 5000; do
     burst=$(random_text "$count" 7 ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789)
     for program in cardbox cardwatch; do
         start_program "$BUILD/$program/$program"
-        find_window '^RFID Keyboard Input Demo' >/dev/null
+        find_window "^$(as_pattern "${CARDBOX_TITLE%1 *}")" >/dev/null
         wait_until 10 sh -c '[ -n "$(xdotool getactivewindow 2>/dev/null)" ]'
         while read -r -t 0.3 line <&"${SPY[0]}"; do :; done
         start=$(date +%s%N)

@@ -38,7 +38,7 @@ for program in "$1" "$2"; do
     name=$(basename "$program")
     prefix=$([ "$name" = cardbox ] && echo UID || echo Input)
     start_program "$program"
-    find_window '^RFID Keyboard Input Demo' >/dev/null
+    find_window "^$(as_pattern "${CARDBOX_TITLE%1 *}")" >/dev/null
     wait_until 10 sh -c '[ -n "$(xdotool getactivewindow 2>/dev/null)" ]'
     check_burst "$name" "$prefix" "$burst"
     wait_for_active "$([ "$name" = cardbox ] && echo "$CARDBOX_TITLE" || echo "$CARDWATCH_TITLE")"

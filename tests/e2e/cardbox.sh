@@ -11,7 +11,7 @@ XSHOT=$2
 start_x
 start_program "$CARDBOX"
 cardbox_pid=$LAST_PID
-window=$(find_window "^RFID Keyboard Input Demo1 ")
+window=$(find_window "$CARDBOX_WINDOW_NAME")
 wait_for_active "$CARDBOX_TITLE"
 assert_outer_geometry "outer rectangle" "$window" "517 184 599 387"
 assert_eq "taskbar name" 'WM_ICON_NAME(STRING) = "cardbox"' "$(xprop -id "$window" WM_ICON_NAME)"

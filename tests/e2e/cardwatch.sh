@@ -12,7 +12,7 @@ XSHOT=$3
 start_x
 start_program "$CARDWATCH"
 cardwatch_pid=$LAST_PID
-window=$(find_window '^RFID Keyboard Input Demo2 ')
+window=$(find_window "$CARDWATCH_WINDOW_NAME")
 wait_for_active "$CARDWATCH_TITLE"
 assert_outer_geometry "outer rectangle" "$window" "395 134 604 321"
 assert_eq "taskbar name" 'WM_ICON_NAME(STRING) = "cardwatch"' "$(xprop -id "$window" WM_ICON_NAME)"
@@ -98,7 +98,7 @@ assert_eq "entry after restoring" "$(box_text cardwatch $'Input: 7\r')" "$(copy_
 # Without the classic fonts the substitutes are fitted to the same widths.
 stop_programs "$cardwatch_pid"
 VCL_FONT_PATH=/nonexistent start_program "$CARDWATCH"
-window=$(find_window '^RFID Keyboard Input Demo2 ')
+window=$(find_window "$CARDWATCH_WINDOW_NAME")
 wait_for_active "$CARDWATCH_TITLE"
 check_label_inks "$window" "substitute fonts" 'Label4 285 325
 Label5 398 408

@@ -27,7 +27,7 @@ start_fcitx5 yes
 # GBK: the ID box asks for the input method named by its ImeName.
 LC_ALL=zh_CN.GBK start_program "$CARDBOX"
 cardbox_pid=$LAST_PID
-cardbox_window=$(find_window '^RFID Keyboard Input Demo1 ')
+cardbox_window=$(find_window "$CARDBOX_WINDOW_NAME")
 wait_for_active "$CARDBOX_TITLE"
 wait_for_context cardbox
 wait_for_current sogoupinyin "the ID box has the focus"
@@ -87,7 +87,7 @@ wait_for_current pinyin "Ctrl+Space in keylog"
 xdotool type --delay 20 zhongwen
 xdotool key space
 wait_for_active 'keylog e4 b8 ad e6 96 87' # 中文 in UTF-8
-xdotool windowactivate "$(find_window '^RFID Keyboard Input Demo1 ')"
+xdotool windowactivate "$(find_window "$CARDBOX_WINDOW_NAME")"
 wait_for_active "$CARDBOX_TITLE"
 xdotool key ctrl+space
 wait_for_current pinyin "Ctrl+Space in cardbox"

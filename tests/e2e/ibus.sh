@@ -26,7 +26,7 @@ start_ibus yes
 # GBK: the ID box asks for the engine named by its ImeName, Pinyin.
 LC_ALL=zh_CN.GBK start_program "$CARDBOX"
 cardbox_pid=$LAST_PID
-cardbox_window=$(find_window '^RFID Keyboard Input Demo1 ')
+cardbox_window=$(find_window "$CARDBOX_WINDOW_NAME")
 wait_for_active "$CARDBOX_TITLE"
 wait_for_context cardbox
 wait_for_engine libpinyin "the ID box has the focus"
@@ -70,7 +70,7 @@ wait_for_engine libpinyin "set by hand in keylog"
 xdotool type --delay 50 zhongwen
 xdotool key space
 wait_for_active 'keylog e4 b8 ad e6 96 87' # 中文 in UTF-8
-xdotool windowactivate "$(find_window '^RFID Keyboard Input Demo1 ')"
+xdotool windowactivate "$(find_window "$CARDBOX_WINDOW_NAME")"
 wait_for_active "$CARDBOX_TITLE"
 wait_for_engine libpinyin "cardbox active under UTF-8"
 check_pinyin_entry "under UTF-8"

@@ -69,7 +69,7 @@ entry_is() {
 start_cardbox() {
     LC_ALL=zh_CN.GBK start_program "$CARDBOX"
     CARDBOX_PID=$LAST_PID
-    CARDBOX_WINDOW=$(find_window '^RFID Keyboard Input Demo1 ')
+    CARDBOX_WINDOW=$(find_window "$CARDBOX_WINDOW_NAME")
     wait_for_active "$CARDBOX_TITLE"
 }
 

@@ -145,7 +145,7 @@ start_keylog() {
 start_cardbox() {
     LC_ALL=zh_CN.GBK start_program ${NICE:+nice -n "$NICE"} "$CARDBOX"
     CARDBOX_PID=$LAST_PID
-    CARDBOX_WINDOW=$(find_window '^RFID Keyboard Input Demo1 ')
+    CARDBOX_WINDOW=$(find_window "$CARDBOX_WINDOW_NAME")
     wait_for_active "$CARDBOX_TITLE"
 }
 
@@ -192,7 +192,7 @@ run_early_focus() {
     for ((i = 1; i <= starts; i++)); do
         LC_ALL=zh_CN.GBK start_program "$CARDBOX"
         CARDBOX_PID=$LAST_PID
-        wait_until 10 xdotool search --onlyvisible --name '^RFID Keyboard Input Demo1 ' ||
+        wait_until 10 xdotool search --onlyvisible --name "$CARDBOX_WINDOW_NAME" ||
             fail "$name: cardbox's window did not appear"
         sleep "0.$((RANDOM % 20 / 10))$((RANDOM % 10))"
         # openbox may give the focus to cardbox's new window after that.

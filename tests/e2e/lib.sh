@@ -14,9 +14,24 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 export XDG_CACHE_HOME="$E2E_WORK/cache"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-# The main windows' titles, as their forms give them.
-CARDBOX_TITLE='RFID Keyboard Input Demo1 (www.cardbox.example)'
-CARDWATCH_TITLE='RFID Keyboard Input Demo2 (www.cardbox.example)'
+# The project's facts the tests of every language share: the forms' own
+# texts from their form descriptions, the rest from tests/facts.json.
+E2E_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+form_caption() {
+    sed -n "s/^  Caption = '\(.*\)'\$/\1/p" "$E2E_SOURCE/$1/TestKeyPressed.dfm" | head -n 1
+}
+fact() {
+    python3 -c 'import json, sys; print(json.load(open(sys.argv[1], encoding="utf-8"))[sys.argv[2]], end="")' \
+        "$E2E_SOURCE/tests/facts.json" "$1"
+}
+# The main windows' titles, and patterns that find them (xdotool search).
+CARDBOX_TITLE=$(form_caption cardbox)
+CARDWATCH_TITLE=$(form_caption cardwatch)
+as_pattern() { printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g'; }
+CARDBOX_WINDOW_NAME="^$(as_pattern "$CARDBOX_TITLE")"
+CARDWATCH_WINDOW_NAME="^$(as_pattern "$CARDWATCH_TITLE")"
+BOX_RULE=$(fact box_rule)
+BOX_BUTTON=$(fact box_button)
 
 fail() {
     echo "FAIL: $* (on display ${DISPLAY:-none})" >&2
@@ -342,8 +357,7 @@ assert_eq() {
 
 # A message box's clipboard text, as printf would write it: CR LF line ends.
 box_text() {
-    local line='---------------------------'
-    printf '%s\r\n%s\r\n%s\r\n%s\r\n%s\r\nOK   \r\n%s\r\n' "$line" "$1" "$line" "$2" "$line" "$line"
+    printf '%s\r\n' "$BOX_RULE" "$1" "$BOX_RULE" "$2" "$BOX_RULE" "$BOX_BUTTON" "$BOX_RULE"
 }
 
 # Count characters drawn from Set with the seed Seed: random_text <count>

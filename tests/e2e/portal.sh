@@ -106,7 +106,7 @@ SETTINGS
 # stands, and the form behind it with it.
 set_appearance default false
 start_program "$CARDBOX"
-window=$(find_window '^RFID Keyboard Input Demo1 ')
+window=$(find_window "$CARDBOX_WINDOW_NAME")
 wait_for_active "$CARDBOX_TITLE"
 box=$(read_card_into_cardbox)
 light=$(measure "$box" | cut -d' ' -f1)

@@ -112,7 +112,7 @@ cat >"$E2E_WORK/rc.xml" <<'EOF'
 EOF
 OPENBOX_RC="$E2E_WORK/rc.xml" start_x
 start_program "$CARDBOX"
-window=$(find_window '^RFID Keyboard Input Demo1 ')
+window=$(find_window "$CARDBOX_WINDOW_NAME")
 wait_until 10 sh -c '[ -n "$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n "s/.*= //p")" ]' _ "$window"
 extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
 IFS=, read -r _ _ top bottom <<<"$extents"
@@ -176,8 +176,8 @@ resizes_after_mapping() {
 rm -rf "$XDG_CACHE_HOME"
 resizes_after_mapping "$CARDBOX" "$CARDBOX_TITLE"
 [ "$RESIZES" -gt 0 ] || fail "cardbox's first start was not resized once framed; this test cannot see a resize"
-assert_eq "cardbox's client height under a tall title bar, first start" 360 "$(client_geometry "$(find_window '^RFID Keyboard Input Demo1 ')" | cut -d' ' -f4)"
+assert_eq "cardbox's client height under a tall title bar, first start" 360 "$(client_geometry "$(find_window "$CARDBOX_WINDOW_NAME")" | cut -d' ' -f4)"
 stop_programs "$LAST_PID"
 resizes_after_mapping "$CARDBOX" "$CARDBOX_TITLE"
 assert_eq "resizes of cardbox's window, its frame remembered" 0 "$RESIZES"
-assert_eq "cardbox's client height under a tall title bar, remembered" 360 "$(client_geometry "$(find_window '^RFID Keyboard Input Demo1 ')" | cut -d' ' -f4)"
+assert_eq "cardbox's client height under a tall title bar, remembered" 360 "$(client_geometry "$(find_window "$CARDBOX_WINDOW_NAME")" | cut -d' ' -f4)"

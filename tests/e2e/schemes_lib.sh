@@ -61,7 +61,7 @@ check_scheme() {
     shift 3
     mkdir -p "$E2E_ARTIFACTS"
     start_program "$@" "$CARDBOX"
-    window=$(find_window '^RFID Keyboard Input Demo1 ')
+    window=$(find_window "$CARDBOX_WINDOW_NAME")
     wait_for_active "$CARDBOX_TITLE"
     box=$(read_card_into_cardbox)
     sleep 0.3
@@ -83,7 +83,7 @@ check_scheme() {
     stop_programs "$LAST_PID"
 
     start_program "$@" "$CARDWATCH"
-    window=$(find_window '^RFID Keyboard Input Demo2 ')
+    window=$(find_window "$CARDWATCH_WINDOW_NAME")
     wait_for_active "$CARDWATCH_TITLE"
     sleep 0.3
     [ "$scheme" = none ] || "$XSHOT" "$E2E_ARTIFACTS/schemes-cardwatch-$scheme.png" $(outer_geometry "$window")

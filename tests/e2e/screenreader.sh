@@ -103,7 +103,7 @@ read_card() {
 # cardbox: the window and its ID box by name, a card, the box closed.
 mark=$(speech_mark)
 start_program "$CARDBOX"
-find_window '^RFID Keyboard Input Demo1 ' >/dev/null
+find_window "$CARDBOX_WINDOW_NAME" >/dev/null
 wait_for_active "$CARDBOX_TITLE"
 in_order "$mark" "$(literally "$CARDBOX_TITLE")" "id input box( text)?" ||
     fail "cardbox opened without Orca naming it and its ID box: $(spoken_since "$mark" | tr '\n' '|')"
@@ -145,7 +145,7 @@ stop_programs "$LAST_PID"
 # cardwatch: the window by its title, the same card.
 mark=$(speech_mark)
 start_program "$CARDWATCH"
-find_window '^RFID Keyboard Input Demo2 ' >/dev/null
+find_window "$CARDWATCH_WINDOW_NAME" >/dev/null
 wait_for_active "$CARDWATCH_TITLE"
 in_order "$mark" "$(literally "$CARDWATCH_TITLE")" ||
     fail "cardwatch opened unnamed: $(spoken_since "$mark" | tr '\n' '|')"

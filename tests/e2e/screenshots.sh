@@ -20,7 +20,7 @@ shoot() {
 
 start_x
 start_program "$CARDBOX"
-window=$(find_window '^RFID Keyboard Input Demo1')
+window=$(find_window "$CARDBOX_WINDOW_NAME")
 wait_for_active "$CARDBOX_TITLE"
 xdotool type --delay 20 741
 xdotool key Escape Return
@@ -32,14 +32,14 @@ shoot "$window" cardbox
 stop_programs "$LAST_PID"
 
 start_program "$CARDWATCH"
-window=$(find_window '^RFID Keyboard Input Demo2')
+window=$(find_window "$CARDWATCH_WINDOW_NAME")
 wait_for_active "$CARDWATCH_TITLE"
 shoot "$window" cardwatch
 stop_programs "$LAST_PID"
 
 echo "Xft.dpi: 144" | xrdb -merge
 start_program "$CARDBOX"
-window=$(find_window '^RFID Keyboard Input Demo1')
+window=$(find_window "$CARDBOX_WINDOW_NAME")
 wait_for_active "$CARDBOX_TITLE"
 shoot "$window" cardbox-144dpi
 stop_programs "$LAST_PID"
@@ -50,7 +50,7 @@ mkdir -p "$home/.config/qt6ct"
 printf '[Appearance]\ncolor_scheme_path=%s\ncustom_palette=true\n' "$(cd "$(dirname "$0")" && pwd)/high-contrast.conf" \
     >"$home/.config/qt6ct/qt6ct.conf"
 start_program env HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORMTHEME=qt6ct "$CARDBOX"
-window=$(find_window '^RFID Keyboard Input Demo1')
+window=$(find_window "$CARDBOX_WINDOW_NAME")
 wait_for_active "$CARDBOX_TITLE"
 xdotool type --delay 20 741
 xdotool key Escape Return

@@ -11,10 +11,10 @@ start_x
 x_server=${E2E_PIDS[0]}
 start_program "$CARDBOX"
 cardbox=$LAST_PID
-find_window '^RFID Keyboard Input Demo1 ' >/dev/null
+find_window "$CARDBOX_WINDOW_NAME" >/dev/null
 start_program "$CARDWATCH"
 cardwatch=$LAST_PID
-find_window '^RFID Keyboard Input Demo2 ' >/dev/null
+find_window "$CARDWATCH_WINDOW_NAME" >/dev/null
 
 kill "$x_server"
 for program in cardbox cardwatch; do

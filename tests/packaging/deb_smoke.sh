@@ -38,5 +38,5 @@ root="$E2E_WORK/root"
 dpkg-deb -x "$deb" "$root"
 start_x
 start_program "$root/usr/bin/cardbox"
-find_window '^RFID Keyboard Input Demo1 ' >/dev/null
+find_window "$CARDBOX_WINDOW_NAME" >/dev/null
 wait_for_active "$CARDBOX_TITLE"

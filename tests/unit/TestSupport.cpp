@@ -2,6 +2,10 @@
 
 #include <QClipboard>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 std::unique_ptr<TTestForm> BuildForm(const std::string &Text, std::function<void(TPublisher &)> PublishTable)
@@ -142,9 +146,34 @@ void TBoxWatcher::Poll()
     FTimer.start();
 }
 
+namespace {
+
+QString ProjectFile(const QString &Path)
+{
+    QFile file(QStringLiteral(PROJECT_SOURCE "/") + Path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s: %s", qPrintable(file.fileName()), qPrintable(file.errorString()));
+    return QString::fromUtf8(file.readAll());
+}
+
+QString Fact(const char *Name)
+{
+    static const QJsonObject facts = QJsonDocument::fromJson(ProjectFile("tests/facts.json").toUtf8()).object();
+    return facts.value(QLatin1String(Name)).toString();
+}
+
+} // namespace
+
 QString BoxText(const QString &Caption, const QString &Message)
 {
-    const QString line = QString(27, QLatin1Char('-')) + QStringLiteral("\r\n");
+    const QString line = Fact("box_rule") + QStringLiteral("\r\n");
     return line + Caption + QStringLiteral("\r\n") + line + Message + QStringLiteral("\r\n") + line +
-           QStringLiteral("OK   \r\n") + line;
+           Fact("box_button") + QStringLiteral("\r\n") + line;
+}
+
+QString FormCaption(const QString &Program)
+{
+    static const QRegularExpression caption(QStringLiteral("^  Caption = '([^']*)'$"),
+                                            QRegularExpression::MultilineOption);
+    return caption.match(ProjectFile(Program + QStringLiteral("/TestKeyPressed.dfm"))).captured(1);
 }

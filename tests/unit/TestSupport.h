@@ -104,5 +104,8 @@ private:
     TReading FReading;
 };
 
-// The clipboard block of a message box with this caption and text.
+// The clipboard block of a message box with this caption and text, as the
+// tests of every language know it (tests/facts.json).
 QString BoxText(const QString &Caption, const QString &Message);
+// The caption of a program's form, as its form description gives it.
+QString FormCaption(const QString &Program);

@@ -93,8 +93,7 @@ private slots:
 
     void formSettings()
     {
-        QCOMPARE(Vcl::WidgetOf(FForm)->windowTitle(),
-                 QStringLiteral("RFID Keyboard Input Demo1 (www.cardbox.example)"));
+        QCOMPARE(Vcl::WidgetOf(FForm)->windowTitle(), FormCaption(QStringLiteral("cardbox")));
         QCOMPARE(Vcl::WidgetOf(FForm)->frameGeometry(), QRect(517, 184, 599, 387));
         QVERIFY(!FForm->GetKeyPreview());
         QCOMPARE(FForm->Edit_Input_ID->GetImeName(), FForm->Memo1->GetImeName());

@@ -70,8 +70,7 @@ private slots:
 
     void formSettings()
     {
-        QCOMPARE(Vcl::WidgetOf(FForm)->windowTitle(),
-                 QStringLiteral("RFID Keyboard Input Demo2 (www.cardbox.example)"));
+        QCOMPARE(Vcl::WidgetOf(FForm)->windowTitle(), FormCaption(QStringLiteral("cardwatch")));
         QCOMPARE(Vcl::WidgetOf(FForm)->frameGeometry(), QRect(395, 134, 604, 321));
         QVERIFY(!FForm->GetKeyPreview());
         QCOMPARE(FForm->ComponentCount(), 8);

@@ -10,7 +10,7 @@ start_x
 make_prefix
 
 start_exe "$CARDBOX_EXE"
-window=$(find_window "^RFID Keyboard Input Demo1 ")
+window=$(find_window "$CARDBOX_WINDOW_NAME")
 wait_for_active "$CARDBOX_TITLE"
 # Wine draws the classic frame itself: the X window is the whole window.
 assert_outer_geometry "cardbox's window" "$window" "$(expected_outer "$window" 517 184 599 387)"
@@ -104,7 +104,7 @@ wait_for_wine
 # cut at the first full stop, all but its first character in lower case.
 cp "$CARDBOX_EXE" "$E2E_WORK/CARDBOX.EXE"
 start_exe "$E2E_WORK/CARDBOX.EXE"
-find_window "^RFID Keyboard Input Demo1 " >/dev/null
+find_window "$CARDBOX_WINDOW_NAME" >/dev/null
 wait_for_active "$CARDBOX_TITLE"
 xdotool type --delay 20 1
 xdotool key Return

@@ -13,7 +13,7 @@ make_prefix
 
 start_exe "$CARDWATCH_EXE"
 cardwatch=$LAST_PID
-window=$(find_window "^RFID Keyboard Input Demo2 ")
+window=$(find_window "$CARDWATCH_WINDOW_NAME")
 wait_for_active "$CARDWATCH_TITLE"
 assert_outer_geometry "cardwatch's window" "$window" "$(expected_outer "$window" 395 134 604 321)"
 

@@ -39,7 +39,7 @@ wait_for_wine
 
 export VCL_IME_LOG="$E2E_WORK/ime.log"
 in_gbk start_exe "$CARDBOX_EXE"
-find_window "^RFID Keyboard Input Demo1 " >/dev/null
+find_window "$CARDBOX_WINDOW_NAME" >/dev/null
 wait_for_active "$CARDBOX_TITLE"
 type_slowly 卡号7
 xdotool key Return
@@ -58,7 +58,7 @@ stop_programs "$LAST_PID"
 wait_for_wine
 
 in_gbk start_exe "$CARDWATCH_EXE"
-find_window "^RFID Keyboard Input Demo2 " >/dev/null
+find_window "$CARDWATCH_WINDOW_NAME" >/dev/null
 wait_for_active "$CARDWATCH_TITLE"
 type_slowly 中文
 xdotool key Return

@@ -41,7 +41,7 @@ registered=$(wine reg query "$key" /v QuietUninstallString 2>/dev/null | tr -d '
 
 # The installed program starts.
 start_exe "$installed/cardbox.exe"
-find_window "^RFID Keyboard Input Demo1 " >/dev/null
+find_window "$CARDBOX_WINDOW_NAME" >/dev/null
 stop_programs "$LAST_PID"
 wait_for_wine
 

@@ -1,7 +1,9 @@
 // A plain Qt program, with nothing of the class library: Qt's own style,
 // palette and message box, as the desktop's platform theme gives them. The
 // colour scheme tests show its figures beside the programs'.
-// Usage: plainqt [--message]   (--message: a message box over the window)
+// Usage: plainqt [--message | --reader]   (--message: a message box over the
+// window; --reader: Enter in the line edit opens a modal message box with
+// what was typed, as a reader's program does, and empties it)
 
 #include <QApplication>
 #include <QLabel>
@@ -20,6 +22,13 @@ int main(int argc, char **argv)
     label->setGeometry(8, 16, 241, 13);
     auto *edit = new QLineEdit(QStringLiteral("852"), &window);
     edit->setGeometry(48, 64, 97, 21);
+    if (QApplication::arguments().contains(QStringLiteral("--reader"))) {
+        edit->clear();
+        QObject::connect(edit, &QLineEdit::returnPressed, &window, [&window, edit] {
+            QMessageBox::information(&window, QStringLiteral("plainqt"), QStringLiteral("UID: ") + edit->text());
+            edit->clear();
+        });
+    }
     window.show();
     if (QApplication::arguments().contains(QStringLiteral("--message")))
         QTimer::singleShot(0, &window, [&window] {
