@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
@@ -247,13 +249,93 @@ void HushQtSelfChecks()
     FormerMessageHandler() = qInstallMessageHandler(MessageWithoutSelfChecks);
 }
 
-void SetIconName(QWidget *Window, const QString &Name)
+namespace {
+
+xcb_connection_t *X11Connection()
 {
-    Window->setWindowIconText(Name); // Qt sets _NET_WM_ICON_NAME from it
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     // Other platforms (offscreen among them) may answer for X11 with no
     // connection behind it.
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t *Connection, const char *Name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        Connection, xcb_intern_atom(Connection, 1, std::uint16_t(std::strlen(Name)), Name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// Whether Window is unmapped and no window manager has taken it (it has no
+// WM_STATE, which a window manager sets on each window it manages).
+bool Unmanaged(xcb_connection_t *Connection, xcb_window_t Window)
+{
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(Connection, xcb_get_window_attributes(Connection, Window), nullptr);
+    const bool unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+    if (!unmapped)
+        return false;
+    const xcb_atom_t wmState = Atom(Connection, "WM_STATE");
+    if (wmState == XCB_ATOM_NONE)
+        return true;
+    xcb_get_property_reply_t *state = xcb_get_property_reply(
+        Connection, xcb_get_property(Connection, 0, Window, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    const bool managed = state && state->type != XCB_ATOM_NONE;
+    std::free(state);
+    return !managed;
+}
+
+// Whether the window manager names no window active (_NET_ACTIVE_WINDOW
+// is None or missing), as after it took windows mapped while it started.
+bool NoWindowActive(xcb_connection_t *Connection, xcb_window_t Root)
+{
+    const xcb_atom_t active = Atom(Connection, "_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        Connection, xcb_get_property(Connection, 0, Root, active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool none = reply && (xcb_get_property_value_length(reply) < 4 ||
+                                *static_cast<const xcb_window_t *>(xcb_get_property_value(reply)) == XCB_WINDOW_NONE);
+    std::free(reply);
+    return none;
+}
+
+xcb_window_t RootOf(xcb_connection_t *Connection)
+{
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
+    return screen ? screen->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+} // namespace
+
+void MapAgainWhileUnmanaged(QWidget *Window)
+{
+    if (!X11Connection())
+        return;
+    const QPointer<QWidget> window(Window);
+    for (const int delay : {250, 500, 1000, 2000, 4000})
+        QTimer::singleShot(delay, Window, [window] {
+            xcb_connection_t *connection = X11Connection();
+            if (!window || !connection || !window->isVisible() || window->isMinimized())
+                return;
+            const auto id = xcb_window_t(window->winId());
+            if (Unmanaged(connection, id)) {
+                xcb_map_window(connection, id);
+                xcb_flush(connection);
+            } else if (!window->isActiveWindow() && NoWindowActive(connection, RootOf(connection))) {
+                // Taken as it started, the window was not given the focus.
+                window->activateWindow();
+            }
+        });
+}
+
+void SetIconName(QWidget *Window, const QString &Name)
+{
+    Window->setWindowIconText(Name); // Qt sets _NET_WM_ICON_NAME from it
+    xcb_connection_t *connection = X11Connection();
     if (!connection)
         return;
     // WM_ICON_NAME is a STRING property, which holds Latin-1.

@@ -59,6 +59,15 @@ TPlatformChoice ChoosePlatform(const TSession &Session);
 // other message goes where it went.
 void HushQtSelfChecks();
 
+// openbox, started with the session, can read a program's MapRequest while
+// it starts up and then wait for its next event before it handles it: the
+// window stays unmapped until a key is pressed, and that key is lost. A
+// shown window that no window manager has taken a moment later asks again
+// (X11 only); the second request wakes it, and it handles both. One that
+// openbox took as it started is not given the focus: it asks for it while
+// the window manager names no window active.
+void MapAgainWhileUnmanaged(QWidget *Window);
+
 // Sets the name that the desktop shows for the window's taskbar entry, on
 // X11 both WM_ICON_NAME and _NET_WM_ICON_NAME; the window's title stays.
 void SetIconName(QWidget *Window, const QString &Name);

@@ -167,6 +167,7 @@ public:
             FWindow->show();
             break;
         }
+        MapAgainWhileUnmanaged(FWindow);
     }
 
     void Close() override { FWindow->close(); }
