@@ -153,17 +153,8 @@ wait_until() {
 # manager the focus is not given back when a modal box closes. The screen
 # is E2E_SCREEN pixels wide and high (1280x1024 unless given).
 start_x() {
-    local display_file
-    display_file=$(mktemp "$E2E_WORK/display.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$display_file" 2>"$E2E_WORK/xvfb.log" &
-    E2E_PIDS+=($!)
-    local xvfb=$! xvfb_started
-    xvfb_started=$(start_time "$xvfb")
-    wait_until 10 test -s "$display_file" || fail "Xvfb did not start"
-    export DISPLAY=":$(cat "$display_file")"
-    # OPENBOX_RC, if set, is the window manager's configuration.
-    openbox ${OPENBOX_RC:+--config-file "$OPENBOX_RC"} >"$E2E_WORK/openbox.log" 2>&1 &
-    E2E_PIDS+=($!)
+    start_xvfb
+    start_openbox
     # openbox announces itself before it manages windows, and a window
     # mapped while it starts up can stay unmanaged: wait until a probe
     # window mapped after that gets its frame.
@@ -179,14 +170,30 @@ start_x() {
         wait "$probe" 2>/dev/null || true
         [ "$framed" -eq 1 ] && return 0
     done
-    x_server_state "$xvfb" "$xvfb_started" "${DISPLAY#:}"
+    x_server_state "$XVFB_PID" "$XVFB_STARTED" "${DISPLAY#:}"
     fail "openbox does not manage windows: $X_SERVER_STATE"
 }
 
-# Whether the X server Pid, begun at Start, of display Number runs and
-# listens there, or how it ended, in X_SERVER_STATE: only this shell can
-# wait for its child. The shell reaps it as it ends, so its PID may be
-# another process's by now.
+# A private Xvfb alone, as DISPLAY; XVFB_PID and XVFB_STARTED tell it.
+start_xvfb() {
+    local display_file
+    display_file=$(mktemp "$E2E_WORK/display.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$display_file" 2>>"$E2E_WORK/xvfb.log" &
+    E2E_PIDS+=($!)
+    XVFB_PID=$!
+    XVFB_STARTED=$(start_time "$XVFB_PID")
+    wait_until 10 test -s "$display_file" || fail "Xvfb did not start"
+    export DISPLAY=":$(cat "$display_file")"
+}
+
+# openbox on DISPLAY, not waited for; OPENBOX_RC, if set, is its
+# configuration.
+start_openbox() {
+    openbox ${OPENBOX_RC:+--config-file "$OPENBOX_RC"} >>"$E2E_WORK/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    OPENBOX_PID=$!
+}
+
 x_server_state() {
     local status=0
     if same_process "$1" "$2"; then
