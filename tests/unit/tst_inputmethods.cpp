@@ -11,6 +11,7 @@
 
 #include "PrivateBus.h"
 #include "vcl/qt/InputMethods.h"
+#include "vcl/qt/KeyHold.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -305,6 +306,27 @@ private slots:
         QCOMPARE(edit.text(), QStringLiteral("0a1b2c"));
         QTest::qWait(1000);
         QCOMPARE(bus.Calls(), calls);
+    }
+
+    // Keys the window system brings while the held ones are on their way
+    // to the control wait behind them: the first card after a start under
+    // GBK had its first digit after its second.
+    void keysAfterTheHeldOnesComeAfterThem()
+    {
+        QLineEdit edit;
+        edit.show();
+        edit.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        const std::unique_ptr<Vcl::TKeyHold> hold = Vcl::TKeyHold::Make();
+        hold->Hold(Vcl::TInputMethodSwitch::KeyHoldBound, [] {});
+        QTest::keyClick(&edit, Qt::Key_9, Qt::NoModifier);
+        QCOMPARE(edit.text(), QString());
+        hold->Release();
+        QTest::keyClick(&edit, Qt::Key_0, Qt::NoModifier);
+        QTest::keyClick(&edit, Qt::Key_1, Qt::NoModifier);
+        QTRY_COMPARE(edit.text(), QStringLiteral("901"));
+        QTest::keyClick(&edit, Qt::Key_2, Qt::NoModifier);
+        QCOMPARE(edit.text(), QStringLiteral("9012")); // nothing waits now
     }
 
     void findsIBusOnItsOwnBus()

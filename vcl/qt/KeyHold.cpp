@@ -176,11 +176,24 @@ private:
 };
 
 // Elsewhere: Qt's key events, held before any widget sees them, and
-// posted to the same widgets again in order.
+// posted to the same widgets again in order. The window system's keys that
+// come while those are on their way wait behind them: a posted event can
+// be overtaken by one the window system had queued already.
 class TEventHold : public TBoundedHold, public QObject
 {
 public:
-    TEventHold() { QCoreApplication::instance()->installEventFilter(this); }
+    TEventHold()
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        FOnTheWay.setSingleShot(true);
+        // A widget that went meanwhile takes its keys with it: the others
+        // go on.
+        QObject::connect(&FOnTheWay, &QTimer::timeout, [this] {
+            FPosted.clear();
+            if (!Holding())
+                HandOn();
+        });
+    }
 
     ~TEventHold() override
     {
@@ -188,15 +201,21 @@ public:
             application->removeEventFilter(this);
     }
 
-    int Waiting() const override { return int(FWaiting.size()); }
+    int Waiting() const override { return int(FWaiting.size() + FPosted.size()); }
 
     bool eventFilter(QObject *Receiver, QEvent *Event) override
     {
         if (Event->type() != QEvent::KeyPress && Event->type() != QEvent::KeyRelease)
             return false;
-        if (FPosted.erase(Event) > 0)
+        if (FPosted.erase(Event) > 0) {
+            if (FPosted.empty()) {
+                FOnTheWay.stop();
+                if (!Holding())
+                    HandOn();
+            }
             return false; // one of ours, handed on
-        if (!Receiver->isWidgetType() || (!Holding() && FWaiting.empty()))
+        }
+        if (!Receiver->isWidgetType() || (!Holding() && FWaiting.empty() && FPosted.empty()))
             return false;
         FWaiting.push_back({Receiver, std::unique_ptr<QEvent>(Event->clone())});
         Waits();
@@ -206,6 +225,8 @@ public:
 protected:
     void HandOn() override
     {
+        if (!FPosted.empty())
+            return; // those on their way come first
         while (!FWaiting.empty()) {
             TWaiting waiting = std::move(FWaiting.front());
             FWaiting.pop_front();
@@ -215,6 +236,8 @@ protected:
             FPosted.insert(event);
             QCoreApplication::postEvent(waiting.Receiver, event);
         }
+        if (!FPosted.empty())
+            FOnTheWay.start(1000);
     }
 
 private:
@@ -226,6 +249,7 @@ private:
 
     std::deque<TWaiting> FWaiting;
     std::unordered_set<const QEvent *> FPosted;
+    QTimer FOnTheWay;
 };
 
 } // namespace
