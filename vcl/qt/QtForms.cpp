@@ -56,15 +56,18 @@ protected:
     // then a wl_display.sync round trip, while the wl_keyboard.key events
     // that follow the enter are delivered at once (QtWayland's keyboard,
     // on every compositor): a reader's card can reach the window before Qt
-    // has made it active, when nothing has the focus yet. Those keys go to
-    // the control that activation focuses. Before it delivers a key, Qt
+    // has made it active, when nothing has the focus yet; and Qt can count
+    // the window active (its focus window) before the widgets have heard of
+    // it. A key that finds nothing of the form focused goes to the control
+    // that activation focuses; on X11 activation has always come first, so
+    // there it finds the focus placed already. Before it delivers a key, Qt
     // asks the focus object whether it overrides a shortcut: that question
     // moves the focus, and the control answers it. A key from the window
     // system then goes to the new focus the ordinary way; one that Qt
     // still brings here, or that came without the question, goes on to it.
     bool KeysBeforeActivation()
     {
-        if (isActiveWindow() || focusWidget())
+        if (focusWidget())
             return false;
         Guarded(FForm, [this] { FForm->Activated(TActivation::Keys); });
         const QWidget *focus = focusWidget();
