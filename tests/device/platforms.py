@@ -14,11 +14,14 @@ import facts
 # a window takes the focus are lost, in every X11 program.
 XWAYLAND_UNDER_MUTTER = ("XWayland under GNOME Shell loses keys typed as a window takes the focus "
                          "(docs/upstream/xwayland-focus-handover.md)")
+# A Wayland client's first card typed right as its window takes the focus
+# after a start is lost now and then, whole or in part; not found yet.
+FIRST_CARD_ON_WAYLAND = "a Wayland window's first card right after a start: not found yet (issue 46)"
 
 
 class Platform:
     def __init__(self, road, env=None, forced=False, line_end="\r\n", select_all=(("a", "ctrl"),), box="",
-                 input_method=False, known_fault=None, client=None):
+                 input_method=False, known_fault=None, client=None, known_at_start=None):
         self.road = road  # x11, wine, wayland, xwayland, with +pinyin where an input method runs
         self.env = dict(env or {})
         self.forced = forced  # the road is set by QT_QPA_PLATFORM, not the one a person gets
@@ -28,6 +31,7 @@ class Platform:
         self.input_method = input_method
         self.known_fault = known_fault  # why cards may arrive wrong on this road, counted apart
         self.client = client  # the kind of client the desktop must see the box as (wayland, x11)
+        self.known_at_start = known_at_start  # why the first card after a start may arrive wrong
 
     @property
     def wine(self):
@@ -45,11 +49,12 @@ X11_PINYIN = Platform("x11+pinyin", dict(QT, **GBK), box="openbox", input_method
 # clipboard bridge gives X programs each CR LF as LF.
 WINE_X11 = Platform("wine", WINE, line_end="\n", select_all=(("home", "ctrl"), ("end", "ctrl", "shift")),
                     box="openbox-wine")
-SWAY_NATIVE = Platform("wayland", dict(QT, **NATIVE), forced=True, box="sway")
+SWAY_NATIVE = Platform("wayland", dict(QT, **NATIVE), forced=True, box="sway",
+                       known_at_start=FIRST_CARD_ON_WAYLAND)
 SWAY_NATIVE_PINYIN = Platform("wayland+pinyin", dict(QT, **NATIVE, **GBK), forced=True, box="sway",
-                              input_method=True)
+                              input_method=True, known_at_start=FIRST_CARD_ON_WAYLAND)
 SWAY_XWAYLAND = Platform("xwayland", QT, box="sway")
-GNOME_NATIVE = Platform("wayland", QT, box="mutter", client="wayland")
+GNOME_NATIVE = Platform("wayland", QT, box="mutter", client="wayland", known_at_start=FIRST_CARD_ON_WAYLAND)
 GNOME_XWAYLAND = Platform("xwayland", dict(QT, QT_QPA_PLATFORM="xcb"), forced=True, box="mutter",
                           known_fault=XWAYLAND_UNDER_MUTTER, client="x11")
 

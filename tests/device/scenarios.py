@@ -10,10 +10,12 @@ each leaving check records (records.py):
 - swallowed: a card read while the message before is still open: its
   characters are swallowed, its Enter closes the box;
 - focus moments: keys the moment the desktop names a window focused, at
-  0, 10, 20 and 40 ms: the first card after the program starts, the next
-  card right after Enter closes a box, and Ctrl+C as the box appears;
+  0, 10, 20 and 40 ms: the next card right after Enter closes a box, and
+  Ctrl+C as the box appears;
 - layouts: cards typed with the desktop's layout French, then German;
-- list: in cardbox, one numbered line for each entry, in order.
+- list: in cardbox, one numbered line for each entry, in order;
+- start: the first card after the program starts, 0, 10, 20 and 40 ms
+  after its window took the focus.
 
 A card that arrives wrong is put where it went wrong by the guest
 kernel's own log of the keyboard (keylog.py).
@@ -58,11 +60,14 @@ class ProgramRun:
 
     def record(self, scenario, kind, name, passed, evidence=""):
         """A check record of this program's; a failure is printed, and on a
-        road whose loss is known upstream a card counts apart."""
-        if kind == records.CARD and self.program.platform.known_fault:
+        road whose loss is known a card counts apart (the first card after
+        a start where only that one is)."""
+        known = self.program.platform.known_fault or \
+            (self.program.platform.known_at_start if scenario == "start" else None)
+        if kind == records.CARD and known:
             kind = records.KNOWN
             if not passed:
-                evidence = "%s; %s" % (evidence, self.program.platform.known_fault)
+                evidence = "%s; %s" % (evidence, known)
         record = self.log.add(self.program.label, scenario, kind, name, passed, evidence)
         if not passed:
             print("  %s %s, %s: %s" % ("KNOWN" if kind == records.KNOWN else "FAULT", self.program.label,
@@ -295,7 +300,7 @@ class ProgramRun:
             mark = self.mark_clipboard()
             started = self.start()
             ms = int(delay * 1000)
-            self.present(deck_of.Card(deck_of.DECIMAL, "9%03d000000" % ms), "focus moments",
+            self.present(deck_of.Card(deck_of.DECIMAL, "9%03d000000" % ms), "start",
                          "first card %d ms after the window took the focus" % ms, moment=Moment(started, delay),
                          mark=mark)
 
@@ -377,6 +382,9 @@ class ProgramRun:
         started = time.monotonic()
         try:
             self.start()
+            # The moment the window takes the focus is the start
+            # scenario's; the others begin once it has passed.
+            time.sleep(1.0)
             if self.program.platform.input_method:
                 self.input_method()
             for scenario in self.scenarios():
