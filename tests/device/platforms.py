@@ -14,9 +14,11 @@ import facts
 # a window takes the focus are lost, in every X11 program.
 XWAYLAND_UNDER_MUTTER = ("XWayland under GNOME Shell loses keys typed as a window takes the focus "
                          "(docs/upstream/xwayland-focus-handover.md)")
-# A Wayland client's first card typed right as its window takes the focus
-# after a start is lost now and then, whole or in part; not found yet.
-FIRST_CARD_ON_WAYLAND = "a Wayland window's first card right after a start: not found yet (issue 46)"
+# mutter names a new Wayland window focused before it gives the window's
+# surface the keyboard, and a card typed in between reaches no client: the
+# program's WAYLAND_DEBUG shows the wl_keyboard.enter and none of the keys.
+MUTTER_BEFORE_THE_KEYBOARD = ("mutter names a new Wayland window focused before it gives it the keyboard, and "
+                              "keys typed in between reach no client (docs/upstream/xwayland-focus-handover.md)")
 
 
 class Platform:
@@ -49,12 +51,11 @@ X11_PINYIN = Platform("x11+pinyin", dict(QT, **GBK), box="openbox", input_method
 # clipboard bridge gives X programs each CR LF as LF.
 WINE_X11 = Platform("wine", WINE, line_end="\n", select_all=(("home", "ctrl"), ("end", "ctrl", "shift")),
                     box="openbox-wine")
-SWAY_NATIVE = Platform("wayland", dict(QT, **NATIVE), forced=True, box="sway",
-                       known_at_start=FIRST_CARD_ON_WAYLAND)
+SWAY_NATIVE = Platform("wayland", dict(QT, **NATIVE), forced=True, box="sway")
 SWAY_NATIVE_PINYIN = Platform("wayland+pinyin", dict(QT, **NATIVE, **GBK), forced=True, box="sway",
-                              input_method=True, known_at_start=FIRST_CARD_ON_WAYLAND)
+                              input_method=True)
 SWAY_XWAYLAND = Platform("xwayland", QT, box="sway")
-GNOME_NATIVE = Platform("wayland", QT, box="mutter", client="wayland", known_at_start=FIRST_CARD_ON_WAYLAND)
+GNOME_NATIVE = Platform("wayland", QT, box="mutter", client="wayland", known_at_start=MUTTER_BEFORE_THE_KEYBOARD)
 GNOME_XWAYLAND = Platform("xwayland", dict(QT, QT_QPA_PLATFORM="xcb"), forced=True, box="mutter",
                           known_fault=XWAYLAND_UNDER_MUTTER, client="x11")
 

@@ -150,9 +150,13 @@ def parse(argv=None):
     parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "device-artifacts"))
     parser.add_argument("--programs", help="only these programs or labels, comma-separated, e.g. cardbox")
     parser.add_argument("--no-layouts", dest="layouts", action="store_false")
+    parser.add_argument("--program-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="more environment for the programs, e.g. WAYLAND_DEBUG=1 (their logs are kept)")
     parser.add_argument("--summary", help="a file the run's figures are written to, as JSON, its check "
                                           "records beside it")
-    return parser.parse_args(argv)
+    options = parser.parse_args(argv)
+    options.program_env = dict(item.split("=", 1) for item in options.program_env)
+    return options
 
 
 def main():

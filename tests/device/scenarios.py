@@ -205,8 +205,9 @@ class ProgramRun:
     def start(self):
         """Starts the program; its form once it has the focus, as the
         agent's answer gives it."""
-        self.guest.request("start", {"name": self.program.name, "command": self.program.command(),
-                                     "env": self.program.platform.env, "log": self.program.file_label})
+        env = dict(self.program.platform.env, **self.options.program_env)
+        self.guest.request("start", {"name": self.program.name, "command": self.program.command(), "env": env,
+                                     "log": self.program.file_label})
         form, why = self.focused(self.program.form, seconds=90, step=0.005)
         if not form:
             running = self.guest.request("running", {"name": self.program.name})
