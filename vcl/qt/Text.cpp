@@ -4,36 +4,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 
 namespace Vcl {
-namespace {
-
-// The controls copy with the standard pictures themselves (CopyShownText);
-// text that leaves another way with our private-use ones is put right once
-// it is on the clipboard. Only on X11: a Wayland compositor takes one
-// selection for an input event, and refuses a second made for the same
-// one, clearing the clipboard as the first goes.
-void TranslateCopiedPictures()
-{
-    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!application || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    QObject::connect(clipboard, &QClipboard::dataChanged, application, [clipboard] {
-        const QMimeData *data = clipboard->mimeData();
-        if (!clipboard->ownsClipboard() || !data || !data->hasText())
-            return;
-        const QString text = data->text();
-        const QString standard = WithStandardPictures(text);
-        if (standard != text)
-            clipboard->setText(standard);
-    });
-}
-
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(TranslateCopiedPictures)
 
 QString ToUnicode(const AnsiString &Text)
 {
