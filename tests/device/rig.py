@@ -338,8 +338,12 @@ class Guest:
     """One boot of the guest: its disks, QEMU, the agent."""
 
     def __init__(self, image, payload, artifacts, name, memory=2560,
-                 processors=int(os.environ.get("CARDBOX_DEVICE_PROCESSORS", "2"))):
+                 processors=int(os.environ.get("CARDBOX_DEVICE_PROCESSORS", "2")), kernel_options=""):
+        """Payload None boots without the payload disk; Kernel_options are
+        added to the kernel's command line (the console check's broken
+        boots)."""
         self.image = image
+        self.kernel_options = kernel_options
         self.artifacts = artifacts
         self.name = name
         self.work = tempfile.mkdtemp(prefix="device-%s." % name)
@@ -362,10 +366,12 @@ class Guest:
         self.overlay = os.path.join(self.work, "overlay.qcow2")
         run(["qemu-img", "create", "-q", "-f", "qcow2", "-F", "raw", "-b", os.path.join(self.image, "rootfs.img"),
              self.overlay], "qemu-img could not make the guest's overlay")
-        self.payload = os.path.join(self.work, "payload.img")
-        size = max(64, du_megabytes(payload) * 3 // 2 + 32)
-        run(["mke2fs", "-q", "-t", "ext4", "-d", payload, "-E", "root_owner=0:0", "-F", self.payload, "%dM" % size],
-            "mke2fs could not make the payload disk")
+        self.payload = None
+        if payload:
+            self.payload = os.path.join(self.work, "payload.img")
+            size = max(64, du_megabytes(payload) * 3 // 2 + 32)
+            run(["mke2fs", "-q", "-t", "ext4", "-d", payload, "-E", "root_owner=0:0", "-F", self.payload,
+                 "%dM" % size], "mke2fs could not make the payload disk")
         self.results = os.path.join(self.work, "results.img")
         with open(self.results, "wb") as disk:
             disk.truncate(256 << 20)
@@ -380,12 +386,14 @@ class Guest:
             "-m", str(memory), "-nodefaults", "-no-user-config", "-display", "none", "-vga", "none",
             "-nic", "none", "-rtc", "base=utc",
             "-kernel", os.path.join(self.image, "vmlinuz"), "-initrd", os.path.join(self.image, "initrd.img"),
-            "-append", "root=/dev/vda rw console=ttyS0 loglevel=4 systemd.show_status=false "
-                       "systemd.log_target=console",
+            "-append", ("root=/dev/vda rw console=ttyS0 loglevel=4 systemd.show_status=false "
+                        "systemd.log_target=console " + self.kernel_options).strip(),
             "-drive", "file=%s,if=none,id=system,format=qcow2,cache=unsafe,discard=unmap" % self.overlay,
             "-device", "virtio-blk-pci,drive=system",
+        ] + ([
             "-drive", "file=%s,if=none,id=payload,format=raw,readonly=on" % self.payload,
             "-device", "virtio-blk-pci,drive=payload,serial=payload",
+        ] if self.payload else []) + [
             "-drive", "file=%s,if=none,id=results,format=raw" % self.results,
             "-device", "virtio-blk-pci,drive=results,serial=results",
             "-device", "virtio-gpu-pci,xres=%d,yres=%d" % facts.SCREEN,
