@@ -103,7 +103,7 @@ private slots:
         QTest::addColumn<QString>("display"); // "" unset; "!" suffix: it cannot be opened
         QTest::addColumn<QString>("wayland"); // the same for WAYLAND_DISPLAY
         QTest::addColumn<QString>("plugins"); // "x" xcb, "w" wayland
-        QTest::addColumn<QString>("desktop"); // XDG_CURRENT_DESKTOP
+        QTest::addColumn<QString>("desktop"); // XDG_CURRENT_DESKTOP, and the Qt version after a '/' (6.8 if none)
         QTest::addColumn<QString>("platform");
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("error");
@@ -141,6 +141,10 @@ private slots:
             << "" << "";
         QTest::newRow("GNOME Shell without Qt's Wayland plugin") << "" << ":0" << "wayland-0" << "x" << "GNOME"
             << "xcb" << "" << "";
+        QTest::newRow("GNOME Shell with Qt 6.4") << "" << ":0" << "wayland-0" << "xw" << "GNOME/6.4" << "xcb" << ""
+            << "";
+        QTest::newRow("GNOME Shell with Qt 6.11") << "" << ":0" << "wayland-0" << "xw" << "GNOME/6.11" << "wayland"
+            << "" << "";
         QTest::newRow("GNOME on X11") << "" << ":0" << "" << "xw" << "GNOME" << "" << "" << "";
         QTest::newRow("a desktop named like GNOME") << "" << ":0" << "wayland-0" << "xw" << "GNOME-Flashback"
             << "xcb" << "" << "";
@@ -167,7 +171,10 @@ private slots:
         session.XcbPlugin = plugins.contains(QLatin1Char('x'));
         session.WaylandPlugin = plugins.contains(QLatin1Char('w'));
         QFETCH(QString, desktop);
-        session.Desktop = desktop.toStdString();
+        const QStringList desktopAndQt = desktop.split(QLatin1Char('/'));
+        session.Desktop = desktopAndQt.value(0).toStdString();
+        const QStringList qt = desktopAndQt.value(1, QStringLiteral("6.8")).split(QLatin1Char('.'));
+        session.QtVersion = qt.value(0).toInt() * 100 + qt.value(1).toInt();
 
         const Vcl::TPlatformChoice choice = Vcl::ChoosePlatform(session);
         QTEST(QString::fromStdString(choice.Platform), "platform");

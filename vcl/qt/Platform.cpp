@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QVersionNumber>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
@@ -186,6 +187,8 @@ TSession ProbeSession()
     session.WaylandDisplay = Environment("WAYLAND_DISPLAY");
     session.WaylandSocket = WaylandSocket(session.WaylandDisplay);
     session.Desktop = Environment("XDG_CURRENT_DESKTOP");
+    const QVersionNumber qt = QLibraryInfo::version();
+    session.QtVersion = qt.majorVersion() * 100 + qt.minorVersion();
     const bool wantsX11 = session.Forced.empty() || session.Forced.find("xcb") != std::string::npos;
     const bool wantsWayland = session.Forced.empty() || session.Forced.find("wayland") != std::string::npos;
     // A plugin matters only where its display answers; looking for one
@@ -209,7 +212,7 @@ TPlatformChoice ChoosePlatform(const TSession &Session)
         return {{}, {}, "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
     const std::string x11 = X11Problem(Session);
     const std::string wayland = WaylandProblem(Session);
-    if (wayland.empty() && UnderGnomeShell(Session))
+    if (wayland.empty() && UnderGnomeShell(Session) && Session.QtVersion >= 608)
         return {"wayland", {}, {}};
     if (x11.empty())
         return {Session.WaylandDisplay.empty() ? std::string() : "xcb", {}, {}};
