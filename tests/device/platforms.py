@@ -55,9 +55,17 @@ SWAY_NATIVE = Platform("wayland", dict(QT, **NATIVE), forced=True, box="sway")
 SWAY_NATIVE_PINYIN = Platform("wayland+pinyin", dict(QT, **NATIVE, **GBK), forced=True, box="sway",
                               input_method=True)
 SWAY_XWAYLAND = Platform("xwayland", QT, box="sway")
+# Qt 6.4's Wayland client crashed in its event thread under GNOME Shell 43
+# now and then (the guest kernel's "general protection fault ... in
+# libQt6Core"): there the programs take XWayland, and the native road is
+# measured beside it.
+QT64_WAYLAND_CRASH = "Qt 6.4's Wayland client crashes in its event thread now and then under GNOME Shell 43"
 GNOME_NATIVE = Platform("wayland", QT, box="mutter", client="wayland", known_at_start=MUTTER_BEFORE_THE_KEYBOARD)
 GNOME_XWAYLAND = Platform("xwayland", dict(QT, QT_QPA_PLATFORM="xcb"), forced=True, box="mutter",
                           known_fault=XWAYLAND_UNDER_MUTTER, client="x11")
+GNOME_XWAYLAND_QT64 = Platform("xwayland", QT, box="mutter", client="x11")
+GNOME_NATIVE_QT64 = Platform("wayland", dict(QT, **NATIVE), forced=True, box="mutter", client="wayland",
+                             known_fault=QT64_WAYLAND_CRASH)
 
 
 class Program:
@@ -95,15 +103,33 @@ class Program:
         return message[len(self.prefix):] if message.startswith(self.prefix) else message
 
 
-def programs_of(session):
-    """The programs a session runs, each as a person starts it there first."""
+def programs_of(session, qt=(6, 8)):
+    """The programs a session runs, each as a person starts it there first;
+    Qt is the guest's (major, minor), which decides GNOME's road."""
     both = lambda platform: [Program("cardbox", platform), Program("cardwatch", platform)]  # noqa: E731
+    gnome = both(GNOME_NATIVE) + both(GNOME_XWAYLAND) if qt >= (6, 8) else \
+        both(GNOME_XWAYLAND_QT64) + both(GNOME_NATIVE_QT64)
     return {
         "x11": both(X11) + [Program("cardbox", X11_PINYIN)],
         "wine": both(WINE_X11),
         "sway": both(SWAY_XWAYLAND) + both(SWAY_NATIVE) + [Program("cardbox", SWAY_NATIVE_PINYIN)],
-        "gnome": both(GNOME_NATIVE) + both(GNOME_XWAYLAND),
+        "gnome": gnome,
     }[session]
+
+
+def qt_of(image):
+    """The Qt version of a guest image, as (major, minor), from its
+    package list; (0, 0) where it names none."""
+    try:
+        with open(os.path.join(image, "packages")) as source:
+            for line in source:
+                name, _, version = line.partition(" ")
+                if name.startswith("libqt6core6"):
+                    major, minor = version.split(".")[:2]
+                    return int(major), int(minor)
+    except (OSError, ValueError):
+        pass
+    return 0, 0
 
 
 def payload_missing(build, windows_build, session):

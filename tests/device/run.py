@@ -95,7 +95,7 @@ def run_session(options, summary, log):
         print("== %s on %s (%s): the desktop was up %.1f s after QEMU started (%s)" % (
             options.session, agent.get("release"), guest.accel, time.monotonic() - guest.started_at,
             ", ".join("%s %s" % item for item in up["facts"].items())), flush=True)
-        for program in platforms.programs_of(options.session):
+        for program in platforms.programs_of(options.session, platforms.qt_of(options.image)):
             if not chosen(program, options):
                 continue
             if program.platform.input_method:

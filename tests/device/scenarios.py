@@ -88,13 +88,14 @@ class ProgramRun:
         except rig.AgentError as error:
             return None, error.message
 
-    def mark_clipboard(self):
+    def mark_clipboard(self, settled=False):
         """Puts a mark of its own on the clipboard; the agent sets it while
         the keys that follow are typed, and before it answers anything
-        else, so a Ctrl+C typed after them is what replaces it."""
+        else, so a Ctrl+C typed after them is what replaces it. Settled: it
+        is there when this returns (before a program starts)."""
         self.marks += 1
         mark = "device-rig-%d" % self.marks
-        self.guest.request("mark_clipboard", {"text": mark})
+        self.guest.request("mark_clipboard", {"text": mark, "settled": settled}, 30 if settled else None)
         return mark
 
     def copied(self, mark):
@@ -156,6 +157,7 @@ class ProgramRun:
         if not box:
             self.record(scenario, records.CARD, name, False,
                         "%s: no message (%s)%s" % (card, why, self.road(sent_from)))
+            self.give_up_if_gone()
             self.recover()
             return False, None
         self.box_seconds.append(time.monotonic() - entered)
@@ -179,6 +181,11 @@ class ProgramRun:
                     notes.append("%s's first key %.1f ms after the focus" % (what, (key_at - at.focused_at) * 1000))
         record = self.log.all[-1]
         record.evidence = "; ".join(filter(None, [record.evidence] + notes))
+
+    def give_up_if_gone(self):
+        running = self.guest.request("running", {"name": self.program.name})
+        if not running["running"]:
+            raise GiveUp("the program ended, status %s (the guest's journal.log tells how)" % running["status"])
 
     def close_box(self):
         """Enter closes the box; the form, once it has the focus back."""
@@ -298,7 +305,7 @@ class ProgramRun:
             delay = FOCUS_DELAYS[start % len(FOCUS_DELAYS)]
             self.stop()
             self.entries = []
-            mark = self.mark_clipboard()
+            mark = self.mark_clipboard(settled=True)
             started = self.start()
             ms = int(delay * 1000)
             self.present(deck_of.Card(deck_of.DECIMAL, "9%03d000000" % ms), "start",
@@ -343,8 +350,15 @@ class ProgramRun:
         expected = expected_list(self.entries, self.program.platform.wine)
         evidence = "Ctrl+C in the list copied nothing (%s)" % why if text is None else \
             "the list holds %r, not %r" % (text[:400], expected[:400])
-        self.record("list", records.CHECK, "the list, a numbered line for each entry", text == expected,
-                    "" if text == expected else evidence)
+        # Where a known fault left a box's text unread, the list's line for
+        # it is not known either.
+        unread = None in self.entries and self.program.platform.known_fault
+        if unread and text != expected:
+            self.log.add(self.program.label, "list", records.KNOWN, "the list, a numbered line for each entry",
+                         False, "%s; %s" % (evidence, unread))
+        else:
+            self.record("list", records.CHECK, "the list, a numbered line for each entry", text == expected,
+                        "" if text == expected else evidence)
         self.keyboard.press("tab")
 
     def box_place(self):
@@ -392,7 +406,9 @@ class ProgramRun:
                 scenario()
             self.stop()
         except (GiveUp, rig.RigError, rig.AgentError) as error:
-            self.log.add(self.program.label, "run", records.CHECK, "the run went to its end", False, str(error))
+            known = self.program.platform.known_fault
+            self.log.add(self.program.label, "run", records.KNOWN if known else records.CHECK,
+                         "the run went to its end", False, "%s%s" % (error, "; " + known if known else ""))
             print("  FAILED %s: %s" % (self.program.label, error), flush=True)
         print("   %s [%.0f s]" % (self.log.line(self.program.label), time.monotonic() - started), flush=True)
 

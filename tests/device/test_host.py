@@ -74,6 +74,17 @@ class BoxAndList(unittest.TestCase):
         self.assertEqual(program.message_of(text), "42\r")
         self.assertEqual(program.label, "cardwatch.exe (wine)")
 
+    def test_gnomes_road_follows_the_guests_qt(self):
+        with tempfile.TemporaryDirectory() as image:
+            with open(os.path.join(image, "packages"), "w") as out:
+                out.write("libqt6core6 6.4.2+dfsg-10\nlibqt6gui6 6.4.2+dfsg-10\n")
+            self.assertEqual(platforms.qt_of(image), (6, 4))
+        old = [p.label for p in platforms.programs_of("gnome", (6, 4))]
+        new = [p.label for p in platforms.programs_of("gnome", (6, 11))]
+        self.assertEqual(old[0], "cardbox (xwayland)")
+        self.assertEqual(new[0], "cardbox (wayland)")
+        self.assertEqual(platforms.qt_of("/nonexistent"), (0, 0))
+
     def test_the_captions_come_from_the_form_descriptions(self):
         self.assertTrue(facts.form_caption("cardbox").startswith("RFID Keyboard Input Demo1 "))
         self.assertTrue(facts.form_caption("cardwatch").startswith("RFID Keyboard Input Demo2 "))

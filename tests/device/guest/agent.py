@@ -199,12 +199,12 @@ class Agent:
     def do_windows(self):
         return {"windows": self.desktop.windows()}
 
-    def do_mark_clipboard(self, text):
+    def do_mark_clipboard(self, text, settled=False, seconds=None):
         """Puts Text on the clipboard, in the background while the rig types
         a card: the next request waits until it is there, so that the
         Ctrl+C the rig sends after it comes later."""
         self.settle_clipboard()
-        if self.desktop.instant_clipboard:
+        if self.desktop.instant_clipboard or settled:
             self.desktop.set_clipboard(text)
         else:
             self.arming = Arming(self.desktop, text)

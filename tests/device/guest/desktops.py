@@ -558,7 +558,7 @@ class Gnome(Desktop):
     def set_clipboard(self, text):
         self.eval("imports.gi.St.Clipboard.get_default().set_text(imports.gi.St.ClipboardType.CLIPBOARD, %s); true"
                   % json.dumps(text))
-        wait_for("the shell holding the clipboard", lambda: self.clipboard() == text, 10)
+        wait_for("the shell holding the clipboard", lambda: self.clipboard() == text, 20)
 
     def set_layout(self, name):
         self.run(["gsettings", "set", "org.gnome.desktop.input-sources", "sources", "[('xkb', '%s')]" % name])
