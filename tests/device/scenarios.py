@@ -267,6 +267,9 @@ class ProgramRun:
         second's characters are swallowed, its Enter closes the box, and
         the card after holds nothing of it."""
         whole, _ = self.present(deck_of.Card(deck_of.DECIMAL, "7531902468"), "swallowed", close=False)
+        # A box that has just taken the focus may not have drawn its text
+        # yet under emulation: the picture waits a moment for it.
+        time.sleep(0.5)
         self.screenshot("box")
         self.box_place()
         self.keyboard.type(SWALLOWED)
