@@ -59,7 +59,7 @@ SWAY_XWAYLAND = Platform("xwayland", QT, box="sway")
 # now and then (the guest kernel's "general protection fault ... in
 # libQt6Core"): there the programs take XWayland, and the native road is
 # measured beside it.
-QT64_WAYLAND_CRASH = "Qt 6.4's Wayland client crashes in its event thread now and then under GNOME Shell 43"
+QT64_WAYLAND_CRASH = "Qt 6.4's Wayland client crashed in its event thread under GNOME Shell 43"
 GNOME_NATIVE = Platform("wayland", QT, box="mutter", client="wayland", known_at_start=MUTTER_BEFORE_THE_KEYBOARD)
 GNOME_XWAYLAND = Platform("xwayland", dict(QT, QT_QPA_PLATFORM="xcb"), forced=True, box="mutter",
                           known_fault=XWAYLAND_UNDER_MUTTER, client="x11")

@@ -48,8 +48,8 @@ struct TPlatformChoice
 // keyboard a moment after the X focus, and XWayland makes the keys held at
 // that hand-over into state, never into presses), which a reader types
 // whenever a message opens or closes. Qt 6.4's Wayland client crashed in
-// its event thread there now and then, and cannot say the box is a modal
-// dialog, so with an older Qt they stay on XWayland, which lost nothing
+// its event thread there in the device tests, and cannot say the box is a
+// modal dialog, so with an older Qt they stay on XWayland, which lost nothing
 // under GNOME Shell 43. Whichever is chosen must answer, and its plugin be
 // installed; else the other one, else an error. A platform the user chose
 // stands, if it can start.
