@@ -184,6 +184,9 @@ start_xvfb() {
     XVFB_STARTED=$(start_time "$XVFB_PID")
     wait_until 10 test -s "$display_file" || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$display_file")"
+    # A busy machine can keep a new server from answering for a moment
+    # after it names its display.
+    wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb at $DISPLAY does not answer"
 }
 
 # openbox on DISPLAY, not waited for; OPENBOX_RC, if set, is its

@@ -22,6 +22,8 @@ for round in $(seq 1 "$ROUNDS"); do
         start_xvfb
         start_openbox
         start_program "$program"
+        wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+            fail "openbox did not come up on $DISPLAY in start $round"
         wait_for_active "$title"
         uid=$(random_text 10 "$round" 0123456789)
         xdotool type "$uid"
