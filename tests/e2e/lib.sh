@@ -174,11 +174,15 @@ start_x() {
     fail "openbox does not manage windows: $X_SERVER_STATE"
 }
 
-# A private Xvfb alone, as DISPLAY; XVFB_PID and XVFB_STARTED tell it.
+# A private Xvfb alone, as DISPLAY; XVFB_PID and XVFB_STARTED tell it. It
+# does not reset when its last client leaves, as a session's server does
+# not: a program's probe of the display, the only client for a moment,
+# would otherwise reset it under the window manager starting beside it.
 start_xvfb() {
     local display_file
     display_file=$(mktemp "$E2E_WORK/display.XXXXXX")
-    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$display_file" 2>>"$E2E_WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp -noreset 3>"$display_file" \
+        2>>"$E2E_WORK/xvfb.log" &
     E2E_PIDS+=($!)
     XVFB_PID=$!
     XVFB_STARTED=$(start_time "$XVFB_PID")
