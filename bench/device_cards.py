@@ -35,7 +35,7 @@ def main():
         code = subprocess.run([sys.executable, os.path.join(SOURCE, "tests/device/run.py"), "--session", session,
                                "--image", "auto", "--build", options.build,
                                "--windows-build", os.path.join(SOURCE, "build-windows"), "--cards", str(options.cards),
-                               "--artifacts", folder, "--summary", summary, "--all"]).returncode
+                               "--artifacts", folder, "--summary", summary]).returncode
         if code not in (0, 77):
             status = 1
     subprocess.run([sys.executable, os.path.join(SOURCE, "tests/device/summary.py")] +
