@@ -187,10 +187,12 @@ class ProgramRun:
         if not running["running"]:
             raise GiveUp("the program ended, status %s (the guest's journal.log tells how)" % running["status"])
 
-    def close_box(self):
-        """Enter closes the box; the form, once it has the focus back."""
+    def close_box(self, moment=False):
+        """Enter closes the box; the form, once it has the focus back, looked
+        for every 5 ms where a focus moment follows, else every 20 ms, so
+        that the other scenarios type as they always did."""
         self.keyboard.press("ret")
-        form, why = self.focused(self.program.form, step=0.005)
+        form, why = self.focused(self.program.form, step=0.005 if moment else 0.02)
         if not form:
             raise GiveUp("the form did not come back after Enter closed its message: %s" % why)
         return form
@@ -299,7 +301,8 @@ class ProgramRun:
                                         close=False, moment=Moment(form, delay) if form else None,
                                         copy_delay=delay, mark=mark)
                 mark = self.mark_clipboard()
-                form = self.close_box() if self.box_left_open else self.focused(self.program.form)[0]
+                form = self.close_box(moment=True) if self.box_left_open else \
+                    self.focused(self.program.form, step=0.005)[0]
 
     def start_moments(self):
         """The first card after a start, Delay after the window took the
