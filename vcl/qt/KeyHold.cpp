@@ -17,7 +17,8 @@ namespace Vcl {
 namespace {
 
 // What the hold for either platform shares: the bound on the first key's
-// wait.
+// wait, and the keys handed on, which are on their way back through the
+// hold's filter: keys that come meanwhile wait behind them.
 class TBoundedHold : public TKeyHold
 {
 public:
@@ -28,6 +29,14 @@ public:
             // Expired may release, which stops the timer; a copy lives on.
             if (const std::function<void()> expired = FExpired)
                 expired();
+        });
+        FOnTheWay.setSingleShot(true);
+        // A window that went meanwhile takes its keys with it: the others
+        // go on.
+        QObject::connect(&FOnTheWay, &QTimer::timeout, [this] {
+            ForgetOnTheWay();
+            if (!Holding())
+                HandOn();
         });
     }
 
@@ -65,6 +74,19 @@ protected:
     // The keys that wait go on, in order.
     virtual void HandOn() = 0;
 
+    // Keys were handed on: they are on their way.
+    void HandedOn() { FOnTheWay.start(1000); }
+    // The last of those on their way came back: the keys that waited
+    // behind them go on, unless the hold holds them.
+    void AllBack()
+    {
+        FOnTheWay.stop();
+        if (!Holding())
+            HandOn();
+    }
+    // Those on their way are given up.
+    virtual void ForgetOnTheWay() = 0;
+
 private:
     // VCL_KEY_HOLD_LOG names a file that is told how many keys waited, and
     // how long the first of them did, each time they go on: the tests
@@ -85,6 +107,7 @@ private:
     QElapsedTimer FFirstWaits;
     std::function<void()> FExpired;
     QTimer FBound;
+    QTimer FOnTheWay;
 };
 
 // X11: the key events as the X server sends them, held before Qt's X11
@@ -98,14 +121,6 @@ public:
     explicit TX11Hold(xcb_connection_t *Connection) : FConnection(Connection)
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
-        FOnTheWay.setSingleShot(true);
-        // A window that went meanwhile gets nothing back: its keys are
-        // given up, and the others go on.
-        QObject::connect(&FOnTheWay, &QTimer::timeout, [this] {
-            FSent.clear();
-            if (!Holding())
-                HandOn();
-        });
     }
 
     ~TX11Hold() override
@@ -127,11 +142,8 @@ public:
         const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
         if ((event->response_type & 0x80) != 0 && !FSent.empty() && Same(*key, FSent.front())) {
             FSent.pop_front();
-            if (FSent.empty()) {
-                FOnTheWay.stop();
-                if (!Holding())
-                    HandOn();
-            }
+            if (FSent.empty())
+                AllBack();
             return false; // one of ours, back: Qt takes it as typed
         }
         if (!Holding() && FWaiting.empty() && FSent.empty())
@@ -159,8 +171,10 @@ protected:
             FSent.push_back(key);
         }
         xcb_flush(FConnection);
-        FOnTheWay.start(1000);
+        HandedOn();
     }
+
+    void ForgetOnTheWay() override { FSent.clear(); }
 
 private:
     static bool Same(const xcb_key_press_event_t &A, const xcb_key_press_event_t &B)
@@ -172,7 +186,6 @@ private:
     xcb_connection_t *FConnection;
     std::deque<xcb_key_press_event_t> FWaiting;
     std::deque<xcb_key_press_event_t> FSent;
-    QTimer FOnTheWay;
 };
 
 // Elsewhere: Qt's key events, held before any widget sees them, and
@@ -182,18 +195,7 @@ private:
 class TEventHold : public TBoundedHold, public QObject
 {
 public:
-    TEventHold()
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-        FOnTheWay.setSingleShot(true);
-        // A widget that went meanwhile takes its keys with it: the others
-        // go on.
-        QObject::connect(&FOnTheWay, &QTimer::timeout, [this] {
-            FPosted.clear();
-            if (!Holding())
-                HandOn();
-        });
-    }
+    TEventHold() { QCoreApplication::instance()->installEventFilter(this); }
 
     ~TEventHold() override
     {
@@ -208,11 +210,8 @@ public:
         if (Event->type() != QEvent::KeyPress && Event->type() != QEvent::KeyRelease)
             return false;
         if (FPosted.erase(Event) > 0) {
-            if (FPosted.empty()) {
-                FOnTheWay.stop();
-                if (!Holding())
-                    HandOn();
-            }
+            if (FPosted.empty())
+                AllBack();
             return false; // one of ours, handed on
         }
         if (!Receiver->isWidgetType() || (!Holding() && FWaiting.empty() && FPosted.empty()))
@@ -237,8 +236,10 @@ protected:
             QCoreApplication::postEvent(waiting.Receiver, event);
         }
         if (!FPosted.empty())
-            FOnTheWay.start(1000);
+            HandedOn();
     }
+
+    void ForgetOnTheWay() override { FPosted.clear(); }
 
 private:
     struct TWaiting
@@ -249,7 +250,6 @@ private:
 
     std::deque<TWaiting> FWaiting;
     std::unordered_set<const QEvent *> FPosted;
-    QTimer FOnTheWay;
 };
 
 } // namespace
