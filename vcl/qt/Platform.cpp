@@ -141,17 +141,26 @@ std::string ProblemWith(const std::string &Platform, const TSession &Session)
     return {}; // offscreen, vnc and the like: Qt's to judge
 }
 
+// The items of a list such as "ubuntu:GNOME" or "wayland;xcb", in order,
+// the empty ones left out.
+std::vector<std::string> ItemsOf(const std::string &List, char Separator)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= List.size()) {
+        const std::size_t end = std::min(List.find(Separator, start), List.size());
+        if (end > start)
+            items.push_back(List.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
 // XDG_CURRENT_DESKTOP names GNOME among its desktops ("ubuntu:GNOME").
 bool UnderGnomeShell(const TSession &Session)
 {
-    std::size_t start = 0;
-    while (start <= Session.Desktop.size()) {
-        const std::size_t end = std::min(Session.Desktop.find(':', start), Session.Desktop.size());
-        if (Session.Desktop.compare(start, end - start, "GNOME") == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
+    const std::vector<std::string> desktops = ItemsOf(Session.Desktop, ':');
+    return std::find(desktops.begin(), desktops.end(), "GNOME") != desktops.end();
 }
 
 const char *const NativeWaylandNote = "running as a Wayland client, so the window opens where the compositor puts "
@@ -162,13 +171,7 @@ const char *const NativeWaylandNote = "running as a Wayland client, so the windo
 TPlatformChoice ChooseForced(const TSession &Session)
 {
     std::string problems;
-    std::size_t start = 0;
-    while (start <= Session.Forced.size()) {
-        const std::size_t end = std::min(Session.Forced.find(';', start), Session.Forced.size());
-        const std::string platform = Session.Forced.substr(start, end - start);
-        start = end + 1;
-        if (platform.empty())
-            continue;
+    for (const std::string &platform : ItemsOf(Session.Forced, ';')) {
         const std::string problem = ProblemWith(platform, Session);
         if (problem.empty())
             return {platform == Session.Forced ? std::string() : platform, {}, {}};
