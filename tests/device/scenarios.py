@@ -54,7 +54,6 @@ class ProgramRun:
         self.layout = "us"
         self.places = None
         self.box_seconds = []
-        self.box_left_open = False
 
     # Records -----------------------------------------------------------------
 
@@ -117,7 +116,7 @@ class ProgramRun:
         """The box is open: Ctrl+C (at Moment, a focus moment of the box's,
         where given), read the clipboard, compare with Expected and record;
         the entry the box showed goes to the list's expected lines. Returns
-        whether it held Expected."""
+        the card's record."""
         if moment:
             moment.wait()
             moment.sent_from = len(self.keyboard.sent)
@@ -131,16 +130,15 @@ class ProgramRun:
             evidence = "Ctrl+C in the message box copied nothing (%s)%s" % (why, self.road(copy_from))
         elif not whole:
             evidence = "the message holds %r, not %r%s" % (text, expected, self.road(sent_from))
-        self.record(scenario, records.CARD, name, whole, evidence)
-        return whole
+        return self.record(scenario, records.CARD, name, whole, evidence)
 
     def present(self, card, scenario, name=None, close=True, moment=None, copy_delay=None, mark=None):
         """Types Card and reads its box; closes it with Enter unless told not
         to. With Moment (a focus moment of the window the card goes to), the
         card's first key waits for it, and the clipboard's Mark was put
         there before; with Copy_delay, Ctrl+C comes that long after the box
-        was named focused. Returns whether it arrived whole and the form as
-        it came back (or None)."""
+        was named focused. Returns whether its box is open still (told not
+        to close it, where one came)."""
         name = name or card.kind
         mark = mark or self.mark_clipboard()
         sent_from = len(self.keyboard.sent)
@@ -153,24 +151,24 @@ class ProgramRun:
         self.keyboard.press("ret")
         entered = time.monotonic()
         box, why = self.focused(self.program.caption, step=0.005 if copy_delay is not None else 0.02)
-        self.box_left_open = False
         if not box:
             self.record(scenario, records.CARD, name, False,
                         "%s: no message (%s)%s" % (card, why, self.road(sent_from)))
             self.give_up_if_gone()
             self.recover()
-            return False, None
+            return False
         self.box_seconds.append(time.monotonic() - entered)
         copy_moment = Moment(box, copy_delay) if copy_delay is not None else None
-        whole = self.read_box(self.program.expected_box(entry), mark, scenario, name, sent_from, copy_moment)
+        record = self.read_box(self.program.expected_box(entry), mark, scenario, name, sent_from, copy_moment)
         if moment or copy_moment:
-            self.note_moments(moment, sent_from, copy_moment)
-        self.box_left_open = not close
-        return whole, (self.close_box() if close else None)
+            self.note_moments(record, moment, sent_from, copy_moment)
+        if close:
+            self.close_box()
+        return not close
 
-    def note_moments(self, moment, sent_from, copy_moment):
+    def note_moments(self, record, moment, sent_from, copy_moment):
         """How long after the desktop named the window focused the kernel
-        had the first key, added to the card's record."""
+        had the first key, added to the card's Record."""
         log = self.guest.request("keylog", {"start": 0})["events"]
         notes = []
         for what, at, first in (("card", moment, sent_from), ("Ctrl+C", copy_moment, copy_moment and
@@ -179,7 +177,6 @@ class ProgramRun:
                 key_at = keylog.first_key_at(log, first)
                 if key_at is not None:
                     notes.append("%s's first key %.1f ms after the focus" % (what, (key_at - at.focused_at) * 1000))
-        record = self.log.all[-1]
         record.evidence = "; ".join(filter(None, [record.evidence] + notes))
 
     def give_up_if_gone(self):
@@ -268,7 +265,7 @@ class ProgramRun:
         """A card, and a second read while its message is still open: the
         second's characters are swallowed, its Enter closes the box, and
         the card after holds nothing of it."""
-        whole, _ = self.present(deck_of.Card(deck_of.DECIMAL, "7531902468"), "swallowed", close=False)
+        self.present(deck_of.Card(deck_of.DECIMAL, "7531902468"), "swallowed", close=False)
         # A box that has just taken the focus may not have drawn its text
         # yet under emulation: the picture waits a moment for it.
         time.sleep(0.5)
@@ -281,8 +278,7 @@ class ProgramRun:
             self.record("swallowed", records.CHECK, "the card read while a message was open closed it", False,
                         "the form did not come back (%s)" % why)
             self.recover()
-        after, _ = self.present(deck_of.Card(deck_of.DECIMAL, "2468013579"), "swallowed",
-                                "the card after one swallowed")
+        self.present(deck_of.Card(deck_of.DECIMAL, "2468013579"), "swallowed", "the card after one swallowed")
         if form:
             self.record("swallowed", records.CHECK, "the card read while a message was open closed it", True)
 
@@ -297,12 +293,11 @@ class ProgramRun:
             for delay in FOCUS_DELAYS:
                 ms = int(delay * 1000)
                 card = deck_of.Card(deck_of.DECIMAL, "%d%03d%06d" % (round_, ms, len(self.entries)))
-                whole, _ = self.present(card, "focus moments", "card and Ctrl+C %d ms after the focus" % ms,
+                box_open = self.present(card, "focus moments", "card and Ctrl+C %d ms after the focus" % ms,
                                         close=False, moment=Moment(form, delay) if form else None,
                                         copy_delay=delay, mark=mark)
                 mark = self.mark_clipboard()
-                form = self.close_box(moment=True) if self.box_left_open else \
-                    self.focused(self.program.form, step=0.005)[0]
+                form = self.close_box(moment=True) if box_open else self.focused(self.program.form, step=0.005)[0]
 
     def start_moments(self):
         """The first card after a start, Delay after the window took the

@@ -60,19 +60,18 @@ class FakeQmp:
 
 class BoxAndList(unittest.TestCase):
     def test_the_box_copies_its_texts_between_rules(self):
-        program = platforms.Program("cardbox", platforms.X11)
-        text = program.expected_box("741\r")
-        self.assertEqual(text.split("\r\n"), ["-" * 27, "cardbox", "-" * 27, "UID: 741\r", "-" * 27, "OK   ",
-                                              "-" * 27, ""])
-        self.assertEqual(program.message_of(text), "741\r")
-
-    def test_wines_clipboard_bridge_ends_lines_with_lf(self):
-        program = platforms.Program("cardwatch", platforms.WINE_X11)
-        text = program.expected_box("42\r")
-        self.assertEqual(text.split("\n"), ["-" * 27, "cardwatch", "-" * 27, "Input: 42\r", "-" * 27, "OK   ",
-                                             "-" * 27, ""])
-        self.assertEqual(program.message_of(text), "42\r")
-        self.assertEqual(program.label, "cardwatch.exe (wine)")
+        # Wine's clipboard bridge gives X programs each CR LF as LF.
+        for name, platform, entry, label, end in [
+                ("cardbox", platforms.X11, "741\r", "cardbox (x11)", "\r\n"),
+                ("cardwatch", platforms.WINE_X11, "42\r", "cardwatch.exe (wine)", "\n")]:
+            with self.subTest(label=label):
+                program = platforms.Program(name, platform)
+                text = program.expected_box(entry)
+                prefix = "UID: " if name == "cardbox" else "Input: "
+                self.assertEqual(text.split(end), ["-" * 27, name, "-" * 27, prefix + entry, "-" * 27, "OK   ",
+                                                   "-" * 27, ""])
+                self.assertEqual(program.message_of(text), entry)
+                self.assertEqual(program.label, label)
 
     def test_gnomes_road_follows_the_guests_qt(self):
         with tempfile.TemporaryDirectory() as image:

@@ -188,8 +188,7 @@ start_xvfb() {
     XVFB_STARTED=$(start_time "$XVFB_PID")
     wait_until 10 test -s "$display_file" || fail "Xvfb did not start"
     export DISPLAY=":$(cat "$display_file")"
-    # A busy machine can keep a new server from answering for a moment
-    # after it names its display.
+    # The window manager and the programs started next find it answering.
     wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb at $DISPLAY does not answer"
 }
 
@@ -201,6 +200,10 @@ start_openbox() {
     OPENBOX_PID=$!
 }
 
+# Whether the X server Pid, begun at Start, of display Number runs and
+# listens there, or how it ended, in X_SERVER_STATE: only this shell can
+# wait for its child. The shell reaps it as it ends, so its PID may be
+# another process's by now.
 x_server_state() {
     local status=0
     if same_process "$1" "$2"; then
