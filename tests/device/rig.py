@@ -437,10 +437,10 @@ class Guest:
         self.agent.wait_event("keyboard", 20, "the guest seeing the keyboard go", plugged=False)
 
     def screenshot(self, name):
-        """The desktop's picture of its screen; where it gives none, QEMU's
-        of the guest's display, kept beside the desktop's."""
-        self.request("screenshot", {"name": name})
-        self.screendump(name)
+        """The desktop's picture of its screen, and, where the desktop draws
+        on the guest's display device, QEMU's of it beside."""
+        if self.request("screenshot", {"name": name}).get("on_display"):
+            self.screendump(name)
 
     def screendump(self, name):
         """QEMU's own picture of the guest's display, which shows every

@@ -226,7 +226,7 @@ class ProgramRun:
 
     def screenshot(self, what):
         """The guest's screen, named by the session, the program and What:
-        the desktop's own picture and QEMU's."""
+        the desktop's own picture, and QEMU's where it shows the desktop."""
         self.guest.screenshot("%s-%s-%s" % (self.session, self.program.file_label, what))
 
     # Scenarios ------------------------------------------------------------------------

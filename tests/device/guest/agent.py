@@ -236,7 +236,8 @@ class Agent:
     def do_screenshot(self, name):
         path = os.path.join(RESULTS, name + ".png")
         self.desktop.screenshot(path)
-        return {"path": path, "bytes": os.path.getsize(path) if os.path.exists(path) else 0}
+        return {"path": path, "bytes": os.path.getsize(path) if os.path.exists(path) else 0,
+                "on_display": self.desktop.on_display}
 
     def do_keyboard_ready(self, seconds=30):
         """Waits until the desktop has opened the keyboard plugged in last:

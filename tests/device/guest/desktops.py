@@ -92,6 +92,10 @@ class Desktop:
     # Whether set_clipboard returns at once; else the agent runs it beside
     # the card being typed.
     instant_clipboard = False
+    # Whether the desktop draws on the guest's display device, so that
+    # QEMU's picture of it shows what a person sees (Xorg's dummy screen
+    # is not on it).
+    on_display = True
 
     def clipboard_elsewhere(self):
         """What else tells where a copy went, for a copy that did not come."""
@@ -174,6 +178,7 @@ class X11(Desktop):
     name = "x11"
     units = ["cardbox-openbox", "cardbox-xorg"]
     instant_clipboard = True  # and libX11 wants one thread
+    on_display = False
 
     def __init__(self, results, screen="1024x768"):
         super().__init__(results)
