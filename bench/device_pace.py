@@ -30,7 +30,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "device"))
 import records  # noqa: E402
 # cardbox on the road each desktop gives it; under GNOME Shell that is
 # XWayland with Qt 6.4 and native Wayland with Qt 6.8 on.
-PROGRAM = {"x11": "cardbox (x11)", "sway": "cardbox (wayland, forced)", "gnome": "cardbox (wayland),cardbox (xwayland)",
+PROGRAM = {"x11": "cardbox (x11)", "sway": "cardbox (forced wayland)", "gnome": "cardbox (wayland),cardbox (xwayland)",
            "wine": "cardbox.exe (wine)"}
 
 

@@ -81,12 +81,13 @@ class Program:
 
     @property
     def label(self):
-        road = self.platform.road + (", forced" if self.platform.forced else "")
+        # No comma in it: --programs lists labels with commas between.
+        road = ("forced " if self.platform.forced else "") + self.platform.road
         return "%s (%s)" % (self.name + (".exe" if self.platform.wine else ""), road)
 
     @property
     def file_label(self):
-        return self.label.replace(", ", "-").replace(" ", "-").replace("(", "").replace(")", "")
+        return self.label.replace(" ", "-").replace("(", "").replace(")", "")
 
     def command(self):
         if self.platform.wine:

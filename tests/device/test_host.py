@@ -7,6 +7,7 @@ agent on a socket pair, its malformed and late answers included.
 Run: python3 -m unittest discover -s tests/device -p 'test_*.py'
 """
 
+import argparse
 import json
 import os
 import socket
@@ -24,6 +25,7 @@ import keylog  # noqa: E402
 import platforms  # noqa: E402
 import records  # noqa: E402
 import rig  # noqa: E402
+import run  # noqa: E402
 import scenarios  # noqa: E402
 
 
@@ -73,6 +75,14 @@ class BoxAndList(unittest.TestCase):
                 self.assertEqual(program.message_of(text), entry)
                 self.assertEqual(program.label, label)
 
+    def test_programs_are_chosen_by_name_or_label(self):
+        pinyin = platforms.Program("cardbox", platforms.SWAY_NATIVE_PINYIN)
+        self.assertEqual(pinyin.label, "cardbox (forced wayland+pinyin)")
+        for wanted, chosen in [("cardbox", True), ("cardwatch", False), ("cardbox (forced wayland+pinyin)", True),
+                               ("cardwatch (xwayland),cardbox (forced wayland+pinyin)", True), (None, True)]:
+            with self.subTest(wanted=wanted):
+                self.assertEqual(run.chosen(pinyin, argparse.Namespace(programs=wanted)), chosen)
+
     def test_gnomes_road_follows_the_guests_qt(self):
         with tempfile.TemporaryDirectory() as image:
             with open(os.path.join(image, "packages"), "w") as out:
@@ -110,7 +120,7 @@ class Tally(unittest.TestCase):
         log.add("cardbox (x11)", "cards", records.CARD, "decimal", True)
         log.add("cardbox (x11)", "cards", records.CARD, "hex", False, "the message holds ...")
         log.add("cardbox (x11)", "list", records.CHECK, "the list", True)
-        log.add("cardbox (xwayland, forced)", "cards", records.KNOWN, "decimal", False, "known upstream")
+        log.add("cardbox (forced xwayland)", "cards", records.KNOWN, "decimal", False, "known upstream")
         return log
 
     def test_totals_are_counted_by_kind_not_by_words(self):
@@ -124,7 +134,7 @@ class Tally(unittest.TestCase):
     def test_a_known_fault_is_counted_apart_and_fails_nothing(self):
         log = self.make()
         self.assertEqual([r.name for r in log.failed()], ["hex"])
-        self.assertIn("known: decimal 0/1", log.line("cardbox (xwayland, forced)"))
+        self.assertIn("known: decimal 0/1", log.line("cardbox (forced xwayland)"))
         log.all.pop(1)
         self.assertTrue(log.passed())
 
