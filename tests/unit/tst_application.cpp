@@ -150,6 +150,12 @@ private slots:
             << "xcb" << "" << "";
         QTest::newRow("forced xcb under GNOME Shell") << "xcb" << ":0" << "wayland-0" << "xw" << "GNOME" << ""
             << "" << "";
+        QTest::newRow("KDE Plasma") << "" << ":0" << "wayland-0" << "xw" << "KDE" << "wayland" << "" << "";
+        QTest::newRow("KDE Plasma with Qt 6.4") << "" << ":0" << "wayland-0" << "xw" << "KDE/6.4" << "wayland" << ""
+            << "";
+        QTest::newRow("KDE Plasma without Qt's Wayland plugin") << "" << ":0" << "wayland-0" << "x" << "KDE" << "xcb"
+            << "" << "";
+        QTest::newRow("KDE on X11") << "" << ":0" << "" << "xw" << "KDE" << "" << "" << "";
         QTest::newRow("forced offscreen") << "offscreen" << "" << "" << "" << "" << "" << "" << "";
         // clang-format on
     }

@@ -156,11 +156,18 @@ std::vector<std::string> ItemsOf(const std::string &List, char Separator)
     return items;
 }
 
-// XDG_CURRENT_DESKTOP names GNOME among its desktops ("ubuntu:GNOME").
-bool UnderGnomeShell(const TSession &Session)
+// XDG_CURRENT_DESKTOP names Desktop among its desktops ("ubuntu:GNOME").
+bool SessionOf(const TSession &Session, const char *Desktop)
 {
     const std::vector<std::string> desktops = ItemsOf(Session.Desktop, ':');
-    return std::find(desktops.begin(), desktops.end(), "GNOME") != desktops.end();
+    return std::find(desktops.begin(), desktops.end(), Desktop) != desktops.end();
+}
+
+// The desktops whose XWayland loses the keys typed as a window takes the
+// focus, where Qt's Wayland client can take its place.
+bool NativeIsSafer(const TSession &Session)
+{
+    return (SessionOf(Session, "GNOME") && Session.QtVersion >= 608) || SessionOf(Session, "KDE");
 }
 
 const char *const NativeWaylandNote = "running as a Wayland client, so the window opens where the compositor puts "
@@ -215,7 +222,7 @@ TPlatformChoice ChoosePlatform(const TSession &Session)
         return {{}, {}, "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
     const std::string x11 = X11Problem(Session);
     const std::string wayland = WaylandProblem(Session);
-    if (wayland.empty() && UnderGnomeShell(Session) && Session.QtVersion >= 608)
+    if (wayland.empty() && NativeIsSafer(Session))
         return {"wayland", {}, {}};
     if (x11.empty())
         return {Session.WaylandDisplay.empty() ? std::string() : "xcb", {}, {}};

@@ -42,17 +42,19 @@ struct TPlatformChoice
 
 // A Wayland client cannot place its own window or centre its message box,
 // so in a Wayland session with XWayland the programs run on X11; without
-// it they run natively and say what that loses. Under GNOME Shell they run
-// natively all the same, with Qt 6.8 or later: there XWayland loses the
-// keys typed as a window takes the focus (mutter hands its surface the
-// keyboard a moment after the X focus, and XWayland makes the keys held at
-// that hand-over into state, never into presses), which a reader types
-// whenever a message opens or closes. Qt 6.4's Wayland client crashed in
-// its event thread there in the device tests, and cannot say the box is a
-// modal dialog, so with an older Qt they stay on XWayland, which lost nothing
-// under GNOME Shell 43. Whichever is chosen must answer, and its plugin be
-// installed; else the other one, else an error. A platform the user chose
-// stands, if it can start.
+// it they run natively and say what that loses. Under GNOME Shell and KDE
+// Plasma they run natively all the same: there XWayland loses the keys
+// typed as a window takes the focus (the compositor hands XWayland's
+// surface the keyboard a moment after the X focus, and XWayland makes the
+// keys held at that hand-over into state, never into presses), which a
+// reader types whenever a message opens or closes. Under GNOME Shell that
+// takes Qt 6.8 or later: Qt 6.4's Wayland client crashed in its event
+// thread there in the device tests, and cannot say the box is a modal
+// dialog, so with an older Qt they stay on XWayland, which lost nothing
+// under GNOME Shell 43; under KWin 5.27 Qt 6.4's client lost nothing.
+// Whichever is chosen must answer, and its plugin be installed; else the
+// other one, else an error. A platform the user chose stands, if it can
+// start.
 TPlatformChoice ChoosePlatform(const TSession &Session);
 
 // Keeps off standard error what Qt says about itself rather than to the
