@@ -3,14 +3,43 @@
 // colour scheme tests show its figures beside the programs'.
 // Usage: plainqt [--message | --reader]   (--message: a message box over the
 // window; --reader: Enter in the line edit opens a modal message box with
-// what was typed, as a reader's program does, and empties it)
+// what was typed, as a reader's program does, and empties it; Ctrl+C in
+// it copies its texts)
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
+
+namespace {
+
+// What Ctrl+C copies of a message box: Qt's own texts between rules, as
+// QMessageBox copies them on Windows, the one platform where it does.
+QString CopiedText(const QMessageBox &Box)
+{
+    const QString rule = QStringLiteral("---------------------------\n");
+    QString buttons;
+    for (const QAbstractButton *button : Box.buttons())
+        buttons += QString(button->text()).remove(QLatin1Char('&')) + QStringLiteral("   ");
+    return rule + Box.windowTitle() + QLatin1Char('\n') + rule + Box.text() + QLatin1Char('\n') + rule + buttons +
+           QLatin1Char('\n') + rule;
+}
+
+void ShowReaderMessage(QWidget &Window, const QString &Text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("plainqt message"), Text, QMessageBox::Ok, &Window);
+    auto *copy = new QShortcut(QKeySequence::Copy, &box);
+    QObject::connect(copy, &QShortcut::activated, &box,
+                     [&box] { QApplication::clipboard()->setText(CopiedText(box)); });
+    box.exec();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -25,7 +54,7 @@ int main(int argc, char **argv)
     if (QApplication::arguments().contains(QStringLiteral("--reader"))) {
         edit->clear();
         QObject::connect(edit, &QLineEdit::returnPressed, &window, [&window, edit] {
-            QMessageBox::information(&window, QStringLiteral("plainqt"), QStringLiteral("UID: ") + edit->text());
+            ShowReaderMessage(window, QStringLiteral("UID: ") + edit->text());
             edit->clear();
         });
     }
