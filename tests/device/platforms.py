@@ -14,6 +14,11 @@ import facts
 # a window takes the focus are lost, in every X11 program.
 XWAYLAND_UNDER_MUTTER = ("XWayland under GNOME Shell loses keys typed as a window takes the focus "
                          "(docs/upstream/xwayland-focus-handover.md)")
+# KWin hands XWayland's surface the keyboard after the X focus too, and
+# the same keys are lost (the first digit of a card after a start, a
+# Ctrl+C as the box appears).
+XWAYLAND_UNDER_KWIN = ("XWayland under KWin loses keys typed as a window takes the focus "
+                       "(docs/upstream/xwayland-focus-handover.md)")
 # mutter names a new Wayland window focused before it gives the window's
 # surface the keyboard, and a card typed in between reaches no client: the
 # program's WAYLAND_DEBUG shows the wl_keyboard.enter and none of the keys.
@@ -66,6 +71,12 @@ GNOME_XWAYLAND = Platform("xwayland", dict(QT, QT_QPA_PLATFORM="xcb"), forced=Tr
 GNOME_XWAYLAND_QT64 = Platform("xwayland", QT, box="mutter", client="x11")
 GNOME_NATIVE_QT64 = Platform("wayland", dict(QT, **NATIVE), forced=True, box="mutter", client="wayland",
                              known_fault=QT64_WAYLAND_CRASH)
+# Under KDE Plasma the programs run natively, as under GNOME Shell: KWin
+# hands XWayland's surface the keyboard after the X focus as mutter does.
+KWIN_NATIVE = Platform("wayland", QT, box="kwin", client="wayland")
+KWIN_NATIVE_PINYIN = Platform("wayland+pinyin", dict(QT, **GBK), box="kwin", client="wayland", input_method=True)
+KWIN_XWAYLAND = Platform("xwayland", dict(QT, QT_QPA_PLATFORM="xcb"), forced=True, box="kwin", client="x11",
+                         known_fault=XWAYLAND_UNDER_KWIN)
 
 
 class Program:
@@ -115,6 +126,7 @@ def programs_of(session, qt=(6, 8)):
         "wine": both(WINE_X11),
         "sway": both(SWAY_XWAYLAND) + both(SWAY_NATIVE) + [Program("cardbox", SWAY_NATIVE_PINYIN)],
         "gnome": gnome,
+        "kde": both(KWIN_NATIVE) + [Program("cardbox", KWIN_NATIVE_PINYIN)] + both(KWIN_XWAYLAND),
     }[session]
 
 

@@ -7,7 +7,7 @@ scenarios of scenarios.py. Each observation is a check record
 summary; the run passes when every record that is not a known fault
 passed.
 
-Usage: run.py --session x11|wine|sway|gnome --image <guest> --build <build>
+Usage: run.py --session x11|wine|sway|gnome|kde --image <guest> --build <build>
               [--windows-build <dir>] [--cards N] [--focus-rounds N]
               [--start-moments N] [--pace S] [--artifacts <dir>]
               [--programs a,b] [--no-layouts] [--summary <file>]
@@ -72,6 +72,10 @@ def why_not_run(options):
         with open(os.path.join(options.image, "packages")) as source:
             if not any(line.startswith("wine ") for line in source):
                 return "the guest's release has no Wine"
+    if options.session == "kde":
+        with open(os.path.join(options.image, "packages")) as source:
+            if not any(line.startswith("kwin-wayland ") for line in source):
+                return "the guest image has no KWin (tests/device/make-image makes a new one)"
     return platforms.payload_missing(options.build, options.windows_build, options.session)
 
 
@@ -89,7 +93,7 @@ def run_session(options, summary, log):
         guest.keyboard.pace = options.pace
         agent = guest.wait_for_agent(300)
         desktop = "x11" if options.session == "wine" else options.session
-        up = guest.request("desktop", {"name": desktop}, 300)
+        up = guest.request("desktop", {"name": desktop, "screen": list(facts.SCREEN)}, 300)
         summary.update(release=agent.get("release"), accel=guest.accel,
                        boot_seconds=round(time.monotonic() - guest.started_at, 1), facts=up["facts"])
         print("== %s on %s (%s): the desktop was up %.1f s after QEMU started (%s)" % (
@@ -136,7 +140,7 @@ def write_summary(options, summary):
 
 def parse(argv=None):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--session", required=True, choices=["x11", "wine", "sway", "gnome"])
+    parser.add_argument("--session", required=True, choices=["x11", "wine", "sway", "gnome", "kde"])
     parser.add_argument("--image", required=True)
     parser.add_argument("--build", required=True)
     parser.add_argument("--windows-build")

@@ -454,10 +454,17 @@ def box_rules(platform, box, form):
     if platform.client:
         rules.append(("an %s client's window" % ("X11" if platform.client == "x11" else "Wayland"),
                       box.get("client") == platform.client))
+    if platform.box == "kwin":
+        # KWin keeps the place an X11 client gives its box, and puts a
+        # Wayland client's dialog over its parent.
+        if box.get("client") == "x11":
+            rules.append(("centred on the screen", on_screen))
+        else:
+            rules.append(("centred over its form", over_form))
     # mutter places a window as a dialog where the client can say it is a
     # modal one: X11 clients can, Wayland ones through xdg-dialog (Qt 6.8,
     # mutter 47 and later).
-    if box.get("client") == "x11" or box.get("type") == "modal_dialog":
+    elif box.get("client") == "x11" or box.get("type") == "modal_dialog":
         rules.append(("centred over its form", over_form))
     return rules
 

@@ -140,10 +140,10 @@ class Agent:
 
     # Requests ------------------------------------------------------------
 
-    def do_desktop(self, name, seconds=300):
+    def do_desktop(self, name, screen, seconds=300):
         # Each of the desktop's own waits is bounded well within Seconds.
         started = time.monotonic()
-        self.desktop = desktops.start(name, RESULTS)
+        self.desktop = desktops.start(name, RESULTS, screen)
         return {"seconds": round(time.monotonic() - started, 2), "facts": self.desktop.facts()}
 
     def do_start(self, name, command, env=None, log=None):
@@ -183,7 +183,6 @@ class Agent:
         titled Title, looking every Step seconds; answers with what the
         desktop knows of it and when, on the guest's monotonic clock, the
         desktop named it focused (or the agent first saw it so)."""
-        self.settle_clipboard()
         deadline = time.monotonic() + seconds
         last = None
         while True:
@@ -201,9 +200,8 @@ class Agent:
 
     def do_mark_clipboard(self, text, settled=False, seconds=None):
         """Puts Text on the clipboard, in the background while the rig types
-        a card: the next request waits until it is there, so that the
-        Ctrl+C the rig sends after it comes later."""
-        self.settle_clipboard()
+        a card: the next request, whichever it is, waits until it is there,
+        so that the Ctrl+C the rig sends after that request comes later."""
         if self.desktop.instant_clipboard or settled:
             self.desktop.set_clipboard(text)
         else:
@@ -219,7 +217,6 @@ class Agent:
 
     def do_clipboard(self, unlike, seconds=10):
         """Waits until the clipboard holds something other than Unlike."""
-        self.settle_clipboard()
         deadline = time.monotonic() + seconds
         while True:
             text = self.desktop.clipboard()
@@ -307,6 +304,9 @@ class Agent:
                 inspect.signature(handler).bind(**request.get("args", {}))
             except TypeError as error:
                 raise Refused("bad arguments", "'%s' %s" % (action, error))
+            # A mark set in the background is there before anything
+            # else is answered: the rig's next key comes after it.
+            self.settle_clipboard()
             answer = {"result": handler(**request.get("args", {}))}
         except Refused as refused:
             answer = {"error": {"kind": refused.kind, "message": refused.message}}

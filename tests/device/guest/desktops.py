@@ -1,6 +1,7 @@
 """The desktops the agent starts in the guest, each fed by the USB keyboard
 through the kernel and libinput: Xorg with openbox, sway, and GNOME Shell
-on Wayland (mutter's native backend on the seat systemd-logind gives it).
+on Wayland (mutter's native backend on the seat systemd-logind gives it),
+and KWin on Wayland.
 Each tells the agent what it shows in the same words: the active window
 and the others, the clipboard, pictures, the keymap."""
 
@@ -8,6 +9,7 @@ import glob
 import json
 import os
 import pwd
+import re
 import subprocess
 import threading
 import time
@@ -101,8 +103,9 @@ class Desktop:
         """What else tells where a copy went, for a copy that did not come."""
         return ""
 
-    def __init__(self, results):
+    def __init__(self, results, screen):
         self.results = results
+        self.screen = screen  # (width, height) of the guest's screen
         self.env = {"HOME": HOME, "USER": USER, "LOGNAME": USER, "PATH": "/usr/local/bin:/usr/bin:/bin",
                     "XDG_RUNTIME_DIR": RUNTIME, "DBUS_SESSION_BUS_ADDRESS": "unix:path=%s/bus" % RUNTIME,
                     "LANG": "en_US.UTF-8"}
@@ -180,12 +183,12 @@ class X11(Desktop):
     instant_clipboard = True  # and libX11 wants one thread
     on_display = False
 
-    def __init__(self, results, screen="1024x768"):
-        super().__init__(results)
+    def __init__(self, results, screen):
+        super().__init__(results, screen)
         import xlib
 
         xorg_log = os.path.join(results, "Xorg.log")
-        config = os.path.join(GUEST, "xorg-dummy-%s.conf" % screen)
+        config = self.xorg_config()
         subprocess.run(["systemd-run", "--unit=cardbox-xorg", "--collect", "Xorg", ":0", "vt1", "-keeptty",
                         "-nolisten", "tcp", "-noreset", "-config", config, "-logfile", xorg_log],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -198,6 +201,19 @@ class X11(Desktop):
         wait_for("the user's session bus", lambda: os.path.exists(RUNTIME + "/bus"), 30, log)
         wait_for("a keyboard in Xorg", self.keyboard_in_xorg, 30, xorg_log)
         self.stop_key_repeat()
+
+    def xorg_config(self):
+        """The dummy screen's configuration for the guest's screen, with
+        the blanking VESA's 1024 x 768 mode has."""
+        width, height = self.screen
+        timings = (width, width + 24, width + 160, width + 320, height, height + 3, height + 9, height + 38)
+        with open(os.path.join(GUEST, "xorg-dummy.conf")) as source:
+            text = source.read() % {"mode": "%dx%d" % (width, height), "clock": timings[3] * timings[7] * 60 / 1e6,
+                                    "timings": " ".join(map(str, timings))}
+        path = os.path.join(self.results, "xorg-dummy.conf")
+        with open(path, "w") as out:
+            out.write(text)
+        return path
 
     def stop_key_repeat(self):
         # Each keyboard the server adds repeats until told otherwise.
@@ -278,7 +294,29 @@ class X11(Desktop):
         self.run([os.path.join(PAYLOAD, "bin/xshot"), path], env={"QT_QPA_PLATFORM": "xcb"})
 
 
-class Sway(Desktop):
+class WaylandClipboard:
+    """The clipboard through the compositor's data-control protocol, as
+    wl-clipboard reads and sets it."""
+
+    def clipboard(self):
+        result = self.run(["wl-paste", "--no-newline"], check=False, timeout=10)
+        return result.stdout if result.returncode == 0 else None
+
+    def set_clipboard(self, text):
+        # wl-copy serves the selection from a process of its own, which
+        # keeps what it was given for output open: none is given.
+        log = os.path.join(self.results, "wl-copy.log")
+        with open(log, "ab") as errors:
+            spawn(["wl-copy", "--", text], dict(self.env), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                  stderr=errors).wait(30)
+        try:
+            wait_for("wl-copy holding the clipboard", lambda: self.clipboard() == text, 10, log)
+        except Failure as error:
+            pasted = self.run(["wl-paste", "--no-newline"], check=False, timeout=10)
+            raise Failure("%s (wl-paste gives %r%s)" % (error, pasted.stdout[:80], pasted.stderr.strip())) from None
+
+
+class Sway(WaylandClipboard, Desktop):
     """sway on the guest's display device (virtio-gpu, the pixman
     renderer), on the seat logind gives its login session, with
     XWayland."""
@@ -286,9 +324,12 @@ class Sway(Desktop):
     name = "sway"
     units = ["cardbox-sway"]
 
-    def __init__(self, results):
-        super().__init__(results)
-        log = start_user_unit("cardbox-sway", ["sway", "-c", os.path.join(GUEST, "sway.conf")], results,
+    def __init__(self, results, screen):
+        super().__init__(results, screen)
+        config = os.path.join(results, "sway.conf")
+        with open(config, "w") as out:
+            out.write("include %s\noutput * mode %dx%d\n" % ((os.path.join(GUEST, "sway.conf"),) + tuple(screen)))
+        log = start_user_unit("cardbox-sway", ["sway", "-c", config], results,
                               {"WLR_RENDERER": "pixman", "WLR_NO_HARDWARE_CURSORS": "1", "XDG_SESSION_TYPE": "wayland",
                                "XDG_CURRENT_DESKTOP": "sway"}, tty="/dev/tty1")
         socket = wait_for("sway's IPC socket", lambda: one(RUNTIME + "/sway-ipc.*.sock"), 60, log)
@@ -393,17 +434,6 @@ class Sway(Desktop):
             window["outputs"] = [output.get("rect") for output in outputs]
         return windows
 
-    def clipboard(self):
-        result = self.run(["wl-paste", "--no-newline"], check=False, timeout=10)
-        return result.stdout if result.returncode == 0 else None
-
-    def set_clipboard(self, text):
-        # wl-copy serves the selection from a process of its own, which
-        # keeps what it was given for output open: none is given.
-        spawn(["wl-copy", "--", text], dict(self.env), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-              stderr=subprocess.DEVNULL).wait(30)
-        wait_for("wl-copy holding the clipboard", lambda: self.clipboard() == text, 10)
-
     def set_layout(self, name):
         self.message("command", "input type:keyboard xkb_layout " + name)
 
@@ -472,8 +502,8 @@ class Gnome(Desktop):
     name = "gnome"
     units = ["cardbox-gnome"]
 
-    def __init__(self, results):
-        super().__init__(results)
+    def __init__(self, results, screen):
+        super().__init__(results, screen)
         self.clipboard_seen = None
         log = start_user_unit("cardbox-gnome", ["gnome-shell", "--wayland", "--display-server", "--unsafe-mode"],
                               results, {"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME",
@@ -578,10 +608,215 @@ class Gnome(Desktop):
                   "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot.Screenshot", "boolean:false",
                   "boolean:false", "string:" + path], check=False)
 
+# KWin runs scripts it is given over D-Bus, and prints what they print to
+# its own log: the watcher prints each window that takes the focus, and a
+# one-off script what windows there are. What a window is, in the words
+# the other desktops use (KWin 6 names a window what KWin 5 named a
+# client):
+KWIN_DESCRIBE = """
+const describe = w => {
+  const r = w.frameGeometry, parent = w.transientFor;
+  return {title: w.caption, outer: [r.x, r.y, r.width, r.height],
+          type: w.dialog ? (w.modal ? 'modal_dialog' : 'dialog') : (w.normalWindow ? 'normal' : 'other'),
+          transient_for: parent ? parent.caption : null, resizable: w.resizeable, can_maximize: w.maximizable,
+          can_minimize: w.minimizable, focused: w.active, pid: w.pid, app_id: String(w.resourceClass)};
+};
+const put = (kind, value) => print('cardbox-' + kind + ' ' + JSON.stringify(value));
+const activeWindow = () => workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient;
+const allWindows = () => workspace.windowList ? workspace.windowList() : workspace.clientList();
+"""
 
-def start(name, results, **options):
-    kinds = {"x11": X11, "sway": Sway, "gnome": Gnome}
+KWIN_WATCH = KWIN_DESCRIBE + """
+let watched = null;
+const focus = () => {
+  const w = activeWindow();
+  put('focus', w ? Object.assign(describe(w), {at: Date.now()}) : null);
+};
+const follow = () => {
+  if (watched) { try { watched.captionChanged.disconnect(focus); } catch (e) {} }
+  watched = activeWindow();
+  if (watched) watched.captionChanged.connect(focus);
+  focus();
+};
+(workspace.windowActivated || workspace.clientActivated).connect(follow);
+follow();
+"""
+
+KWIN_WINDOWS = KWIN_DESCRIBE + """
+put('windows-%(token)s', allWindows().filter(w => w.normalWindow || w.dialog).map(describe));
+"""
+
+
+class Kwin(WaylandClipboard, Desktop):
+    """KWin on Wayland on the guest's display device, with its software
+    renderer (QPainter) and XWayland, in a login session of the user at the
+    desk; KWin alone, without Plasma's shell."""
+
+    name = "kde"
+    units = ["cardbox-kwin"]
+
+    def __init__(self, results, screen):
+        super().__init__(results, screen)
+        self.focused = None
+        self.lines = {}
+        self.lock = threading.Condition()
+        self.configure()
+        self.log = start_user_unit(
+            "cardbox-kwin", ["kwin_wayland", "--drm", "--xwayland", "--no-lockscreen", "--no-global-shortcuts"],
+            results, {"KWIN_COMPOSE": "Q", "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "KDE",
+                      "KDE_FULL_SESSION": "true", "QT_LOGGING_RULES": "kwin_scripting.debug=true;js.debug=true"},
+            tty="/dev/tty1")
+        self.env.update({"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true"})
+        display = wait_for("KWin's Wayland socket", lambda: one(RUNTIME + "/wayland-[0-9]"), 120, self.log)
+        self.env["WAYLAND_DISPLAY"] = os.path.basename(display)
+        wait_for("KWin answering on the session bus", lambda: self.scripting("isScriptLoaded", "string:none",
+                                                                             check=False) is not None, 60, self.log)
+        x_socket = wait_for("KWin's X11 socket", lambda: one("/tmp/.X11-unix/X[0-9]*"), 60, self.log)
+        self.env["DISPLAY"] = ":" + x_socket.rsplit("X", 1)[1]
+        authority = self.x_authority()
+        if authority:
+            self.env["XAUTHORITY"] = authority
+        threading.Thread(target=self.follow_log, daemon=True).start()
+        self.run_script("cardbox-watch", KWIN_WATCH)
+        wait_for("KWin's script following the focus", lambda: "focus" in self.lines, 30, self.log)
+
+    @staticmethod
+    def x_authority():
+        """The authority file KWin started XWayland with, if any."""
+        for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
+            try:
+                with open(cmdline, "rb") as source:
+                    argv = source.read().split(b"\0")
+            except OSError:
+                continue
+            if argv and os.path.basename(argv[0]) == b"Xwayland" and b"-auth" in argv[:-1]:
+                return argv[argv.index(b"-auth") + 1].decode()
+        return None
+
+    def configure(self):
+        """KDE's settings as a person's would be, in the files KDE's own
+        settings write: no key repeat (see stop_key_repeat), the US layout."""
+        config = os.path.join(HOME, ".config")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "kcminputrc"), "w") as out:
+            out.write("[Keyboard]\nKeyRepeat=nothing\n")
+        self.write_layout("us")
+        subprocess.run(["chown", "-R", USER + ":" + USER, config], check=True)
+
+    @staticmethod
+    def write_layout(name):
+        path = os.path.join(HOME, ".config", "kxkbrc")
+        with open(path, "w") as out:
+            out.write("[Layout]\nLayoutList=%s\nUse=true\nResetOldOptions=true\n" % name)
+        os.chown(path, UID, GID)
+
+    def follow_log(self):
+        """Keeps the last line of each kind the scripts printed."""
+        with open(self.log, "rb") as source:
+            pending = b""
+            while True:
+                chunk = source.read(65536)
+                if not chunk:
+                    time.sleep(0.005)
+                    continue
+                pending += chunk
+                *whole, pending = pending.split(b"\n")
+                for line in whole:
+                    self.take(line.decode("utf-8", "replace"))
+
+    def take(self, line):
+        start = line.find("cardbox-")
+        if start < 0:
+            return
+        kind, _, value = line[start + len("cardbox-"):].partition(" ")
+        try:
+            value = json.loads(value)
+        except ValueError:
+            return
+        with self.lock:
+            self.lines[kind] = value
+            if kind == "focus":
+                # The script's clock is the real time's; the rig's, the
+                # guest's monotonic one.
+                if value and value.get("at"):
+                    value["at"] = value["at"] / 1000.0 - (time.time() - time.monotonic())
+                self.focused = value
+            self.lock.notify_all()
+
+    def scripting(self, method, *arguments, check=True):
+        result = self.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.kde.KWin", "/Scripting",
+                           "org.kde.kwin.Scripting." + method] + list(arguments), check=False, timeout=20)
+        if result.returncode != 0:
+            if check:
+                raise Failure("KWin's scripting did not answer %s: %s; see %s" % (method, result.stderr.strip(),
+                                                                                   self.log))
+            return None
+        return result.stdout.strip()
+
+    def run_script(self, name, code):
+        path = os.path.join(RUNTIME, name + ".js")
+        with open(path, "w") as out:
+            out.write(code)
+        os.chown(path, UID, GID)
+        self.scripting("unloadScript", "string:" + name)
+        self.scripting("loadScript", "string:" + path, "string:" + name)
+        self.scripting("start")
+
+    def stop_key_repeat(self):
+        pass  # kcminputrc says so before KWin starts, for each keyboard it adds
+
+    def facts(self):
+        return {"kwin": self.run(["kwin_wayland", "--version"]).stdout.strip()}
+
+    def active_window(self, focus=True):
+        with self.lock:
+            return dict(self.focused) if self.focused else None
+
+    def windows(self):
+        token = "%d" % (time.monotonic() * 1000)
+        kind = "windows-" + token
+        self.run_script("cardbox-windows", KWIN_WINDOWS % {"token": token})
+        with self.lock:
+            if not self.lock.wait_for(lambda: kind in self.lines, 20):
+                raise Failure("KWin's script listed no windows within 20 s; see %s" % self.log)
+            windows = self.lines.pop(kind)
+        x11 = self.x11_titles()
+        for window in windows:
+            window["client"] = "x11" if window.get("title") in x11 else "wayland"
+        return windows
+
+    def x11_titles(self):
+        """The titles of the windows KWin manages through XWayland, as X
+        clients see them."""
+        listed = self.run(["xprop", "-root", "_NET_CLIENT_LIST"], check=False, timeout=10).stdout
+        titles = set()
+        for window in re.findall(r"0x[0-9a-f]+", listed.partition("#")[2]):
+            name = self.run(["xprop", "-id", window, "_NET_WM_NAME"], check=False, timeout=10).stdout
+            titles.update(re.findall(r'= "(.*)"$', name.strip()))
+        return titles
+
+    # As KDE's keyboard settings set a layout: kxkbrc, then the signal on
+    # which KWin reads it again.
+    def set_layout(self, name):
+        self.write_layout(name)
+        self.run(["dbus-send", "--session", "--type=signal", "/Layouts", "org.kde.keyboard.reloadConfig"])
+        wait_for("KWin's layout %s" % name, lambda: "\"%s\"" % name in self.layouts(), 10)
+
+    def layouts(self):
+        result = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Layouts",
+                           "org.kde.KeyboardLayouts.getLayoutsList"], check=False, timeout=10)
+        return result.stdout if result.returncode == 0 else ""
+
+    def screenshot(self, path):
+        pass  # KWin gives its screenshots to the programs it trusts alone: the rig takes QEMU's
+
+
+def start(name, results, screen):
+    """Starts the desktop Name on a screen of Screen (width, height): the
+    size QEMU's display device was given, which Xorg's dummy screen and
+    sway's output take too."""
+    kinds = {"x11": X11, "sway": Sway, "gnome": Gnome, "kde": Kwin}
     if name not in kinds:
         raise Failure("no desktop '%s'" % name)
     os.makedirs(results, exist_ok=True)
-    return kinds[name](results, **options)
+    return kinds[name](results, tuple(screen))
