@@ -315,9 +315,9 @@ class ProgramRun:
 
     def layouts(self):
         for layout in ("fr", "de"):
-            self.guest.request("layout", {"name": layout})
-            self.layout = layout
             try:
+                self.guest.request("layout", {"name": layout})
+                self.layout = layout
                 for card in deck_of.deck(self.options.layout_cards, "layout-" + layout,
                                          (deck_of.DECIMAL, deck_of.HEX, deck_of.REPEATED)):
                     self.present(card, "layouts", "%s layout" % layout)

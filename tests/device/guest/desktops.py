@@ -796,16 +796,17 @@ class Kwin(WaylandClipboard, Desktop):
         return titles
 
     # As KDE's keyboard settings set a layout: kxkbrc, then the signal on
-    # which KWin reads it again.
+    # which KWin reads it again. KWin 5.27 answers for its layouts only
+    # where there are several; it has the one read within a moment, and a
+    # card typed for another layout than it has tells.
     def set_layout(self, name):
         self.write_layout(name)
         self.run(["dbus-send", "--session", "--type=signal", "/Layouts", "org.kde.keyboard.reloadConfig"])
-        wait_for("KWin's layout %s" % name, lambda: "\"%s\"" % name in self.layouts(), 10)
-
-    def layouts(self):
-        result = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Layouts",
+        time.sleep(1)
+        listed = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Layouts",
                            "org.kde.KeyboardLayouts.getLayoutsList"], check=False, timeout=10)
-        return result.stdout if result.returncode == 0 else ""
+        if listed.returncode == 0 and "\"%s\"" % name not in listed.stdout:
+            raise Failure("KWin's layouts are %s, not %s" % (" ".join(listed.stdout.split()), name))
 
     def screenshot(self, path):
         pass  # KWin gives its screenshots to the programs it trusts alone: the rig takes QEMU's
