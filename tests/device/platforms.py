@@ -15,8 +15,8 @@ import facts
 XWAYLAND_UNDER_MUTTER = ("XWayland under GNOME Shell loses keys typed as a window takes the focus "
                          "(docs/upstream/xwayland-focus-handover.md)")
 # KWin hands XWayland's surface the keyboard after the X focus too, and
-# the same keys are lost (the first digit of a card after a start, a
-# Ctrl+C as the box appears).
+# under KWin 5.27 the same keys were lost (the first digit of a card after
+# a start, a Ctrl+C as the box appears).
 XWAYLAND_UNDER_KWIN = ("XWayland under KWin loses keys typed as a window takes the focus "
                        "(docs/upstream/xwayland-focus-handover.md)")
 # mutter names a new Wayland window focused before it gives the window's
