@@ -123,7 +123,8 @@ class ProgramRun:
         copy_from = len(self.keyboard.sent)
         self.keyboard.press("c", "ctrl")
         text, why = self.copied(mark)
-        self.entries.append(self.program.message_of(text) if text is not None else None)
+        # An empty clipboard is no box's text either: its entry is unknown.
+        self.entries.append(self.program.message_of(text) if text else None)
         whole = text == expected
         evidence = ""
         if text is None:
