@@ -130,18 +130,26 @@ def programs_of(session, qt=(6, 8)):
     }[session]
 
 
+def packages_of(image):
+    """The packages a guest image holds, by name, with their versions, from
+    the list make-image writes; none where there is no list."""
+    try:
+        with open(os.path.join(image, "packages")) as source:
+            return dict(line.rstrip("\n").partition(" ")[::2] for line in source)
+    except OSError:
+        return {}
+
+
 def qt_of(image):
     """The Qt version of a guest image, as (major, minor), from its
     package list; (0, 0) where it names none."""
-    try:
-        with open(os.path.join(image, "packages")) as source:
-            for line in source:
-                name, _, version = line.partition(" ")
-                if name.startswith("libqt6core6"):
-                    major, minor = version.split(".")[:2]
-                    return int(major), int(minor)
-    except (OSError, ValueError):
-        pass
+    for name, version in packages_of(image).items():
+        if name.startswith("libqt6core6"):
+            try:
+                major, minor = version.split(".")[:2]
+                return int(major), int(minor)
+            except ValueError:
+                break
     return 0, 0
 
 

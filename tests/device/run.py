@@ -68,14 +68,11 @@ def guest_of_this_release():
 def why_not_run(options):
     if not os.path.exists(os.path.join(options.image, "complete")):
         return "there is no guest image %s (scripts/setup test makes it with tests/device/make-image)" % options.image
-    if options.session == "wine":
-        with open(os.path.join(options.image, "packages")) as source:
-            if not any(line.startswith("wine ") for line in source):
-                return "the guest's release has no Wine"
-    if options.session == "kde":
-        with open(os.path.join(options.image, "packages")) as source:
-            if not any(line.startswith("kwin-wayland ") for line in source):
-                return "the guest image has no KWin (tests/device/make-image makes a new one)"
+    packages = platforms.packages_of(options.image)
+    if options.session == "wine" and "wine" not in packages:
+        return "the guest's release has no Wine"
+    if options.session == "kde" and "kwin-wayland" not in packages:
+        return "the guest image has no KWin (tests/device/make-image makes a new one)"
     return platforms.payload_missing(options.build, options.windows_build, options.session)
 
 

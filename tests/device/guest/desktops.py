@@ -657,8 +657,7 @@ class Kwin(WaylandClipboard, Desktop):
 
     def __init__(self, results, screen):
         super().__init__(results, screen)
-        self.focused = None
-        self.lines = {}
+        self.lines = {}  # the last line the scripts printed of each kind
         self.lock = threading.Condition()
         self.configure()
         self.log = start_user_unit(
@@ -733,14 +732,12 @@ class Kwin(WaylandClipboard, Desktop):
             value = json.loads(value)
         except ValueError:
             return
+        # The script's clock is the real time's; the rig's, the guest's
+        # monotonic one.
+        if kind == "focus" and value and value.get("at"):
+            value["at"] = value["at"] / 1000.0 - (time.time() - time.monotonic())
         with self.lock:
             self.lines[kind] = value
-            if kind == "focus":
-                # The script's clock is the real time's; the rig's, the
-                # guest's monotonic one.
-                if value and value.get("at"):
-                    value["at"] = value["at"] / 1000.0 - (time.time() - time.monotonic())
-                self.focused = value
             self.lock.notify_all()
 
     def scripting(self, method, *arguments, check=True):
@@ -770,7 +767,8 @@ class Kwin(WaylandClipboard, Desktop):
 
     def active_window(self, focus=True):
         with self.lock:
-            return dict(self.focused) if self.focused else None
+            focused = self.lines.get("focus")
+        return dict(focused) if focused else None
 
     def windows(self):
         token = "%d" % (time.monotonic() * 1000)
