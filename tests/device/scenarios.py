@@ -123,8 +123,7 @@ class ProgramRun:
         copy_from = len(self.keyboard.sent)
         self.keyboard.press("c", "ctrl")
         text, why = self.copied(mark)
-        # An empty clipboard is no box's text either: its entry is unknown.
-        self.entries.append(self.program.message_of(text) if text else None)
+        self.entries.append(self.program.message_of(text) if text is not None else None)
         whole = text == expected
         evidence = ""
         if text is None:
@@ -153,10 +152,10 @@ class ProgramRun:
         entered = time.monotonic()
         box, why = self.focused(self.program.caption, step=0.005 if copy_delay is not None else 0.02)
         if not box:
-            self.record(scenario, records.CARD, name, False,
-                        "%s: no message (%s)%s" % (card, why, self.road(sent_from)))
+            record = self.record(scenario, records.CARD, name, False,
+                                 "%s: no message (%s)%s" % (card, why, self.road(sent_from)))
             self.give_up_if_gone()
-            self.recover()
+            self.recover(record)
             return False
         self.box_seconds.append(time.monotonic() - entered)
         copy_moment = Moment(box, copy_delay) if copy_delay is not None else None
@@ -195,17 +194,23 @@ class ProgramRun:
             raise GiveUp("the form did not come back after Enter closed its message: %s" % why)
         return form
 
-    def recover(self):
+    def recover(self, record):
         """After a card that showed no message: a person presses Enter
-        again; a box that comes is read and closed."""
+        again; a box that comes is read and closed. Record, the failure's,
+        tells what that Enter brought: whether the card's keys had come
+        without their Enter, or not at all."""
         self.keyboard.press("ret")
         box, _ = self.focused(self.program.caption, seconds=10)
-        if box:
-            mark = self.mark_clipboard()
-            self.keyboard.press("c", "ctrl")
-            text, _ = self.copied(mark)
-            self.entries.append(self.program.message_of(text) if text is not None else None)
-            self.close_box()
+        if not box:
+            record.evidence += "; Enter again showed no message"
+            return
+        mark = self.mark_clipboard()
+        self.keyboard.press("c", "ctrl")
+        text, _ = self.copied(mark)
+        entry = self.program.message_of(text) if text is not None else None
+        self.entries.append(entry)
+        record.evidence += "; Enter again showed a message of %r" % entry
+        self.close_box()
 
     # Starting -------------------------------------------------------------------------
 
@@ -248,8 +253,7 @@ class ProgramRun:
         self.keyboard.press("ret")
         box, why = self.focused(self.program.caption)
         if not box:
-            self.record("unplugged", records.CARD, "unplugged mid-card", False, "no message (%s)" % why)
-            self.recover()
+            self.recover(self.record("unplugged", records.CARD, "unplugged mid-card", False, "no message (%s)" % why))
             return
         self.read_box(self.program.expected_box(first + rest + "\r"), mark, "unplugged", "unplugged mid-card",
                       sent_from)
@@ -276,9 +280,8 @@ class ProgramRun:
         self.keyboard.press("ret")
         form, why = self.focused(self.program.form)
         if not form:
-            self.record("swallowed", records.CHECK, "the card read while a message was open closed it", False,
-                        "the form did not come back (%s)" % why)
-            self.recover()
+            self.recover(self.record("swallowed", records.CHECK, "the card read while a message was open closed it",
+                                     False, "the form did not come back (%s)" % why))
         self.present(deck_of.Card(deck_of.DECIMAL, "2468013579"), "swallowed", "the card after one swallowed")
         if form:
             self.record("swallowed", records.CHECK, "the card read while a message was open closed it", True)

@@ -216,11 +216,14 @@ class Agent:
                 raise Failure("the clipboard could not be set: %s" % arming.error)
 
     def do_clipboard(self, unlike, seconds=10):
-        """Waits until the clipboard holds something other than Unlike."""
+        """Waits until the clipboard holds something other than Unlike.
+        Nothing the rig copies is empty, so an empty read is waited past:
+        under KWin 6.7 wl-paste once read nothing where a box's copy was
+        due."""
         deadline = time.monotonic() + seconds
         while True:
             text = self.desktop.clipboard()
-            if text is not None and text != unlike:
+            if text and text != unlike:
                 return {"text": text}
             if time.monotonic() > deadline:
                 raise Timeout("the clipboard still holds %r%s" % (text, self.desktop.clipboard_elsewhere()))
