@@ -793,18 +793,30 @@ class Kwin(WaylandClipboard, Desktop):
             titles.update(re.findall(r'= "(.*)"$', name.strip()))
         return titles
 
-    # As KDE's keyboard settings set a layout: kxkbrc, then the signal on
-    # which KWin reads it again. KWin 5.27 answers for its layouts only
-    # where there are several; it has the one read within a moment, and a
-    # card typed for another layout than it has tells.
+    # As KDE's keyboard settings set a layout: kxkbrc written through
+    # KConfig, which announces the change (ConfigChanged on /kxkbrc), and
+    # the signal on which KWin reads the file again; KWin 6.7 follows the
+    # first, 5.27 and 6.3 the second. KWin 5.27 answers for its layouts
+    # only where there are several; it has the one read within a moment,
+    # and a card typed for another layout than it has tells.
     def set_layout(self, name):
         self.write_layout(name)
+        self.run(["gdbus", "emit", "--session", "--object-path", "/kxkbrc", "--signal",
+                  "org.kde.kconfig.notify.ConfigChanged", "{'Layout': [b'LayoutList']}"])
         self.run(["dbus-send", "--session", "--type=signal", "/Layouts", "org.kde.keyboard.reloadConfig"])
-        time.sleep(1)
-        listed = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Layouts",
-                           "org.kde.KeyboardLayouts.getLayoutsList"], check=False, timeout=10)
-        if listed.returncode == 0 and "\"%s\"" % name not in listed.stdout:
-            raise Failure("KWin's layouts are %s, not %s" % (" ".join(listed.stdout.split()), name))
+        sent = time.monotonic()
+        while True:
+            listed = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Layouts",
+                               "org.kde.KeyboardLayouts.getLayoutsList"], check=False, timeout=10)
+            if listed.returncode == 0 and "\"%s\"" % name in listed.stdout:
+                return
+            waited = time.monotonic() - sent
+            if listed.returncode != 0 and waited > 1:
+                return
+            if waited > 10:
+                raise Failure("KWin's layouts are still %s, not %s, 10 s after the signal" %
+                              (" ".join(listed.stdout.split()[-8:]), name))
+            time.sleep(0.1)
 
     def screenshot(self, path):
         pass  # KWin gives its screenshots to the programs it trusts alone: the rig takes QEMU's
