@@ -126,23 +126,41 @@ void TBoxWatcher::Poll()
     if (!box || !box->isVisible())
         return;
     FTimer.stop(); // nested boxes (a failure inside OnShown) are answered too
-    if (OnShown)
-        OnShown(box);
-    if (!box->isVisible()) { // OnShown closed it
-        Copied << QString();
-        Sizes.push_back(box->size());
-        FTimer.start();
-        return;
-    }
-    if (FReading == ReadTexts) {
+    if (box != FCopying) {
+        if (OnShown)
+            OnShown(box);
+        if (!box->isVisible()) { // OnShown closed it
+            Copied << QString();
+            Sizes.push_back(box->size());
+            FTimer.start();
+            return;
+        }
+        if (FReading == CloseOnly) {
+            Answer(box, QString());
+            return;
+        }
+        FCopying = box;
+        FCopyAsked.start();
         QApplication::clipboard()->clear();
         QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
         QApplication::sendEvent(box, &copy);
     }
-    Copied << (FReading == ReadTexts ? QApplication::clipboard()->text() : QString());
-    Sizes.push_back(box->size());
+    const QString copied = QApplication::clipboard()->text();
+    if (copied.isEmpty() && FCopyAsked.elapsed() < 2000) {
+        FTimer.start();
+        return;
+    }
+    FCopying = nullptr;
+    Answer(box, copied);
+}
+
+// Records the box's copy and size, and closes it with Enter.
+void TBoxWatcher::Answer(QWidget *Box, const QString &Text)
+{
+    Copied << Text;
+    Sizes.push_back(Box->size());
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QApplication::sendEvent(box, &enter);
+    QApplication::sendEvent(Box, &enter);
     FTimer.start();
 }
 

@@ -11,7 +11,9 @@
 #include "vcl/qt/Handles.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSize>
 #include <QStringList>
 #include <QTest>
@@ -100,8 +102,14 @@ public:
 
 private:
     void Poll();
+    void Answer(QWidget *Box, const QString &Text);
     QTimer FTimer;
     TReading FReading;
+    // The box whose copy was asked for, and since when: a key sent while
+    // keys are held for the input method waits behind them, as a typed one
+    // does, so its copy can come a few polls later.
+    QPointer<QWidget> FCopying;
+    QElapsedTimer FCopyAsked;
 };
 
 // The clipboard block of a message box with this caption and text, as the
