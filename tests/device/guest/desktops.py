@@ -169,6 +169,14 @@ class Desktop:
         self.env.update({"QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"})
 
     def input_method(self):
+        # A call to a name nobody owns yet makes the bus start fcitx5 from
+        # its service file, a second one with every addon: its Wayland one
+        # crashed sway 1.10. The name is asked for only once it is owned.
+        owned = self.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
+                          "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.fcitx.Fcitx5"],
+                         check=False, timeout=10)
+        if owned.stdout.split()[-1:] != ["true"]:
+            return None
         result = self.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.fcitx.Fcitx5", "/controller",
                            "org.fcitx.Fcitx.Controller1.CurrentInputMethod"], check=False, timeout=10)
         return result.stdout.strip() if result.returncode == 0 else None
