@@ -13,9 +13,11 @@
 #include "vcl/qt/InputMethods.h"
 #include "vcl/qt/KeyHold.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -327,6 +329,52 @@ private slots:
         QTRY_COMPARE(edit.text(), QStringLiteral("901"));
         QTest::keyClick(&edit, Qt::Key_2, Qt::NoModifier);
         QCOMPARE(edit.text(), QStringLiteral("9012")); // nothing waits now
+    }
+
+    // fcitx5 can take a press and give it back through the window system's
+    // queue, behind keys it let through after it: the press's release
+    // comes first, without its press (a card lost a middle digit to the
+    // key that came after its Enter). A press given back goes back to its
+    // place; one the input method keeps costs no key after it.
+    void aPressGivenBackGoesBeforeItsRelease_data()
+    {
+        QTest::addColumn<bool>("givenBack");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("given back") << true << QStringLiteral("901");
+        QTest::newRow("kept") << false << QStringLiteral("91");
+    }
+
+    void aPressGivenBackGoesBeforeItsRelease()
+    {
+        QFETCH(bool, givenBack);
+        QFETCH(QString, typed);
+        QLineEdit edit;
+        edit.show();
+        edit.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        const std::unique_ptr<Vcl::TKeyHold> hold = Vcl::TKeyHold::Make();
+        QWindow *window = edit.windowHandle();
+        const auto send = [window](QEvent::Type Type, char Digit) {
+            QKeyEvent key(Type, Qt::Key_0 + (Digit - '0'), Qt::NoModifier, QString(QLatin1Char(Digit)));
+            QApplication::sendEvent(window, &key);
+        };
+        send(QEvent::KeyPress, '9');
+        send(QEvent::KeyRelease, '9');
+        // The frontend heard of the press it took before it let its
+        // release through, and gives it back once the window system's keys
+        // that came meanwhile have gone on.
+        if (givenBack)
+            QMetaObject::invokeMethod(
+                &edit, [send] { send(QEvent::KeyPress, '0'); }, Qt::QueuedConnection);
+        send(QEvent::KeyRelease, '0');
+        send(QEvent::KeyPress, '1');
+        send(QEvent::KeyRelease, '1');
+        QTRY_COMPARE(edit.text(), typed);
+        QTest::qWait(50);
+        QCOMPARE(edit.text(), typed);
+        send(QEvent::KeyPress, '2');
+        send(QEvent::KeyRelease, '2');
+        QTRY_COMPARE(edit.text(), typed + QStringLiteral("2"));
     }
 
     void findsIBusOnItsOwnBus()

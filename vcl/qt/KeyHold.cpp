@@ -7,10 +7,12 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <unordered_set>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace Vcl {
@@ -192,6 +194,17 @@ private:
 // posted to the same widgets again in order. The window system's keys that
 // come while those are on their way wait behind them: a posted event can
 // be overtaken by one the window system had queued already.
+//
+// Here the input method's frontend has seen each key before the hold, and
+// it can take a press and give it back later, through the window system's
+// queue (fcitx5 5.0 gives back a key that came while it had something of
+// its own to send, to keep it behind that), behind keys it let through
+// after it: the press's release then comes first, without its press. Such
+// a release, and every key after it, waits until the events already posted
+// to the program have been handled and the window system's queue has come
+// round, since the frontend heard of the press before it answered for the
+// release; a press given back meanwhile goes back to its place, before its
+// release.
 class TEventHold : public TBoundedHold, public QObject
 {
 public:
@@ -209,13 +222,25 @@ public:
     {
         if (Event->type() != QEvent::KeyPress && Event->type() != QEvent::KeyRelease)
             return false;
+        const auto *key = static_cast<const QKeyEvent *>(Event);
+        if (Receiver->inherits("QWidgetWindow")) {
+            Typed(*key);
+            return false;
+        }
         if (FPosted.erase(Event) > 0) {
             if (FPosted.empty())
                 AllBack();
             return false; // one of ours, handed on
         }
-        if (!Receiver->isWidgetType() || (!Holding() && FWaiting.empty() && FPosted.empty()))
+        const bool orphan = Event == FOrphan;
+        const bool givenBack = Event == FGivenBack;
+        FOrphan = FGivenBack = nullptr; // the window's event ends here
+        if (!Receiver->isWidgetType() || (!Stopped() && !orphan && FWaiting.empty() && FPosted.empty()))
             return false;
+        if (givenBack && PutBack(Receiver, *key))
+            return true;
+        if (orphan)
+            Await(key->key());
         FWaiting.push_back({Receiver, std::unique_ptr<QEvent>(Event->clone())});
         Waits();
         return true;
@@ -224,8 +249,8 @@ public:
 protected:
     void HandOn() override
     {
-        if (!FPosted.empty())
-            return; // those on their way come first
+        if (!FPosted.empty() || !FAwaited.empty())
+            return; // those on their way, and presses that may be given back, come first
         while (!FWaiting.empty()) {
             TWaiting waiting = std::move(FWaiting.front());
             FWaiting.pop_front();
@@ -248,8 +273,90 @@ private:
         std::unique_ptr<QEvent> Event;
     };
 
+    // A release whose press has not come, waiting at At in FWaiting.
+    struct TAwaited
+    {
+        int Key;
+        size_t At;
+    };
+
+    bool Stopped() const { return Holding() || !FAwaited.empty(); }
+
+    // A key as the window system brings it to a window, before the window
+    // hands it to a widget.
+    void Typed(const QKeyEvent &Key)
+    {
+        FOrphan = FGivenBack = nullptr;
+        const auto awaited = [&Key](const TAwaited &Release) { return Release.Key == Key.key(); };
+        if (Key.type() == QEvent::KeyPress) {
+            if (std::any_of(FAwaited.begin(), FAwaited.end(), awaited))
+                FGivenBack = &Key;
+            else
+                FDown.insert(Key.key());
+        } else if (FDown.erase(Key.key()) == 0) {
+            FOrphan = &Key;
+        }
+    }
+
+    // The release of Key, whose press has not come, waits now; so do the
+    // keys after it, until the event loop has come round.
+    void Await(int Key)
+    {
+        FAwaited.push_back({Key, FWaiting.size()});
+        AwaitTurns(++FAwaiting, AwaitedTurns);
+    }
+
+    // Posted events are handled in order, each turn of the loop taking
+    // those posted before it began, and the window system's queue is
+    // emptied between two turns.
+    static constexpr int AwaitedTurns = 3;
+
+    void AwaitTurns(unsigned Awaiting, int Turns)
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this, Awaiting, Turns] {
+                if (Awaiting != FAwaiting)
+                    return; // a later release waits for turns of its own
+                if (Turns > 1) {
+                    AwaitTurns(Awaiting, Turns - 1);
+                    return;
+                }
+                FAwaited.clear(); // the input method kept those presses
+                if (!Holding())
+                    HandOn();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // A press given back goes before the release that waits for it.
+    bool PutBack(QObject *Receiver, const QKeyEvent &Press)
+    {
+        const auto release = std::find_if(FAwaited.begin(), FAwaited.end(),
+                                          [&Press](const TAwaited &Awaited) { return Awaited.Key == Press.key(); });
+        if (release == FAwaited.end())
+            return false;
+        const size_t at = release->At;
+        FWaiting.insert(FWaiting.begin() + std::ptrdiff_t(at), {Receiver, std::unique_ptr<QEvent>(Press.clone())});
+        FAwaited.erase(release);
+        for (TAwaited &later : FAwaited)
+            if (later.At >= at)
+                ++later.At;
+        if (FAwaited.empty() && !Holding())
+            HandOn();
+        return true;
+    }
+
     std::deque<TWaiting> FWaiting;
     std::unordered_set<const QEvent *> FPosted;
+    // The keys pressed in the program's windows and not yet released.
+    std::unordered_set<int> FDown;
+    std::vector<TAwaited> FAwaited;
+    unsigned FAwaiting = 0;
+    // The window's event on its way to a widget: a release without its
+    // press, or a press such a release waits for.
+    const QEvent *FOrphan = nullptr;
+    const QEvent *FGivenBack = nullptr;
 };
 
 } // namespace
