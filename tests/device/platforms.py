@@ -14,13 +14,6 @@ import facts
 # a window takes the focus are lost, in every X11 program.
 XWAYLAND_UNDER_MUTTER = ("XWayland under GNOME Shell loses keys typed as a window takes the focus "
                          "(docs/upstream/xwayland-focus-handover.md)")
-# Under GBK with fcitx5, as a native Wayland client, the first card after
-# a start now and then came without one of its middle digits (Qt 6.4,
-# under sway 1.7 and KWin 5.27), though WAYLAND_DEBUG shows the compositor
-# delivered every key: a loss inside the program, ours or Qt's and
-# fcitx5's frontend, not yet understood.
-GBK_START_UNDER_WAYLAND = ("under GBK with fcitx5 a native Wayland client's first card after a start can lose "
-                           "a middle key inside the program, not yet understood")
 # KWin hands XWayland's surface the keyboard after the X focus too, and
 # under KWin 5.27 the same keys were lost (the first digit of a card after
 # a start, a Ctrl+C as the box appears).
@@ -65,7 +58,7 @@ WINE_X11 = Platform("wine", WINE, line_end="\n", select_all=(("home", "ctrl"), (
                     box="openbox-wine")
 SWAY_NATIVE = Platform("wayland", dict(QT, **NATIVE), forced=True, box="sway")
 SWAY_NATIVE_PINYIN = Platform("wayland+pinyin", dict(QT, **NATIVE, **GBK), forced=True, box="sway",
-                              input_method=True, known_at_start=GBK_START_UNDER_WAYLAND)
+                              input_method=True)
 SWAY_XWAYLAND = Platform("xwayland", QT, box="sway")
 # Qt 6.4's Wayland client crashed in its event thread under GNOME Shell 43
 # now and then (the guest kernel's "general protection fault ... in
@@ -81,8 +74,7 @@ GNOME_NATIVE_QT64 = Platform("wayland", dict(QT, **NATIVE), forced=True, box="mu
 # Under KDE Plasma the programs run natively, as under GNOME Shell: KWin
 # hands XWayland's surface the keyboard after the X focus as mutter does.
 KWIN_NATIVE = Platform("wayland", QT, box="kwin", client="wayland")
-KWIN_NATIVE_PINYIN = Platform("wayland+pinyin", dict(QT, **GBK), box="kwin", client="wayland", input_method=True,
-                              known_at_start=GBK_START_UNDER_WAYLAND)
+KWIN_NATIVE_PINYIN = Platform("wayland+pinyin", dict(QT, **GBK), box="kwin", client="wayland", input_method=True)
 KWIN_XWAYLAND = Platform("xwayland", dict(QT, QT_QPA_PLATFORM="xcb"), forced=True, box="kwin", client="x11",
                          known_fault=XWAYLAND_UNDER_KWIN)
 
