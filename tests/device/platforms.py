@@ -160,3 +160,15 @@ def payload_missing(build, windows_build, session):
         if not windows_build or not os.path.exists(exe):
             return "there is no Windows build (scripts/build-windows makes it)"
     return None
+
+
+def started_with_the_session(session, qt=(6, 8)):
+    """The programs a session's desktop starts with itself, as a person's
+    autostart entry has it: each on the road a person gets there."""
+    if session == "wine":
+        return []
+    first = {}
+    for program in programs_of(session, qt):
+        if not program.platform.forced and not program.platform.input_method:
+            first.setdefault(program.name, program)
+    return [first[name] for name in ("cardwatch", "cardbox") if name in first]

@@ -89,13 +89,17 @@ def run_session(options, summary, log):
         guest = rig.Guest(options.image, staging, options.artifacts, options.session)
         guest.keyboard.pace = options.pace
         agent = guest.wait_for_agent(300)
-        desktop = "x11" if options.session == "wine" else options.session
-        up = guest.request("desktop", {"name": desktop, "screen": list(facts.SCREEN)}, 300)
-        summary.update(release=agent.get("release"), accel=guest.accel,
-                       boot_seconds=round(time.monotonic() - guest.started_at, 1), facts=up["facts"])
-        print("== %s on %s (%s): the desktop was up %.1f s after QEMU started (%s)" % (
-            options.session, agent.get("release"), guest.accel, time.monotonic() - guest.started_at,
-            ", ".join("%s %s" % item for item in up["facts"].items())), flush=True)
+        summary.update(release=agent.get("release"), accel=guest.accel)
+        # The desktop starts once with each program it starts with its
+        # session, the last of them staying up for the other programs.
+        autostarted = [program for program in platforms.started_with_the_session(
+            options.session, platforms.qt_of(options.image)) if chosen(program, options)]
+        for started, program in enumerate(autostarted or [None]):
+            if started:
+                guest.request("stop_desktop", {}, 120)
+            start_desktop(guest, options, agent, summary, program)
+            if program:
+                ProgramRun(guest, program, options, options.session, log).with_the_session()
         for program in platforms.programs_of(options.session, platforms.qt_of(options.image)):
             if not chosen(program, options):
                 continue
@@ -113,6 +117,23 @@ def run_session(options, summary, log):
             summary["kernel"] = kernel_log_against(guest)
             guest.finish()
         shutil.rmtree(staging, ignore_errors=True)
+
+
+def start_desktop(guest, options, agent, summary, autostart):
+    """Starts the session's desktop, with Autostart (a Program) as the
+    program it starts with its session."""
+    desktop = "x11" if options.session == "wine" else options.session
+    request = {"name": desktop, "screen": list(facts.SCREEN)}
+    if autostart:
+        request["autostart"] = {"name": autostart.name, "command": autostart.command(),
+                                "env": dict(autostart.platform.env, **options.program_env)}
+    up = guest.request("desktop", request, 300)
+    summary.setdefault("boot_seconds", round(time.monotonic() - guest.started_at, 1))
+    summary["facts"] = up["facts"]
+    print("== %s on %s (%s): the desktop was up %.1f s after QEMU started (%s)%s" % (
+        options.session, agent.get("release"), guest.accel, time.monotonic() - guest.started_at,
+        ", ".join("%s %s" % item for item in up["facts"].items()),
+        ", starting %s with its session" % autostart.label if autostart else ""), flush=True)
 
 
 def kernel_log_against(guest):

@@ -15,7 +15,10 @@ each leaving check records (records.py):
 - layouts: cards typed with the desktop's layout French, then German;
 - list: in cardbox, one numbered line for each entry, in order;
 - start: the first card after the program starts, 0, 10, 20 and 40 ms
-  after its window took the focus.
+  after its window took the focus;
+- session: the program started with the desktop's session, as a person's
+  autostart entry starts it: its window takes the focus, and a card typed
+  the moment it does comes whole.
 
 A card that arrives wrong is put where it went wrong by the guest
 kernel's own log of the keyboard (keylog.py).
@@ -54,6 +57,7 @@ class ProgramRun:
         self.layout = "us"
         self.places = None
         self.box_seconds = []
+        self.autostarted = False  # started by the desktop with its session, not by the rig
 
     # Records -----------------------------------------------------------------
 
@@ -62,7 +66,7 @@ class ProgramRun:
         road whose loss is known a card counts apart (the first card after
         a start where only that one is)."""
         known = self.program.platform.known_fault or \
-            (self.program.platform.known_at_start if scenario == "start" else None)
+            (self.program.platform.known_at_start if scenario in ("start", "session") else None)
         if kind == records.CARD and known:
             kind = records.KNOWN
             if not passed:
@@ -180,6 +184,8 @@ class ProgramRun:
         record.evidence = "; ".join(filter(None, [record.evidence] + notes))
 
     def give_up_if_gone(self):
+        if self.autostarted:
+            return  # the desktop's own child: nothing tells its end here
         running = self.guest.request("running", {"name": self.program.name})
         if not running["running"]:
             raise GiveUp("the program ended, status %s (the guest's journal.log tells how)" % running["status"])
@@ -229,6 +235,26 @@ class ProgramRun:
 
     def stop(self):
         self.guest.request("stop", {"name": self.program.name})
+
+    def with_the_session(self):
+        """The program the desktop started with its session, as a person's
+        autostart entry has it: its window is mapped and takes the focus,
+        and a card typed the moment it does comes whole."""
+        print("== %s: %s, started with the session" % (self.session, self.program.label), flush=True)
+        self.autostarted = True
+        started = time.monotonic()
+        try:
+            form, why = self.focused(self.program.form, seconds=90, step=0.005)
+            self.record("session", records.CHECK, "started with the session, its window took the focus",
+                        bool(form), "" if form else why)
+            if form:
+                self.present(deck_of.Card(deck_of.DECIMAL, "9500000000"), "session",
+                             "first card, started with the session", moment=Moment(form, 0.0))
+        except (GiveUp, rig.RigError, rig.AgentError) as error:
+            self.record("session", records.CHECK, "the run went to its end", False, str(error))
+        finally:
+            self.guest.request("stop_autostarted", {"command": self.program.command()}, 40)
+        print("   %s [%.0f s]" % (self.log.line(self.program.label), time.monotonic() - started), flush=True)
 
     def screenshot(self, what):
         """The guest's screen, named by the session, the program and What:

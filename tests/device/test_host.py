@@ -94,6 +94,17 @@ class BoxAndList(unittest.TestCase):
         self.assertEqual(new[0], "cardbox (wayland)")
         self.assertEqual(platforms.qt_of("/nonexistent"), (0, 0))
 
+    def test_the_session_starts_each_program_on_the_road_a_person_gets(self):
+        for session, qt, labels in [
+                ("x11", (6, 4), ["cardwatch (x11)", "cardbox (x11)"]),
+                ("sway", (6, 4), ["cardwatch (xwayland)", "cardbox (xwayland)"]),
+                ("gnome", (6, 4), ["cardwatch (xwayland)", "cardbox (xwayland)"]),
+                ("gnome", (6, 8), ["cardwatch (wayland)", "cardbox (wayland)"]),
+                ("kde", (6, 4), ["cardwatch (wayland)", "cardbox (wayland)"]),
+                ("wine", (6, 8), [])]:
+            with self.subTest(session=session, qt=qt):
+                self.assertEqual([p.label for p in platforms.started_with_the_session(session, qt)], labels)
+
     def test_the_captions_come_from_the_form_descriptions(self):
         self.assertTrue(facts.form_caption("cardbox").startswith("RFID Keyboard Input Demo1 "))
         self.assertTrue(facts.form_caption("cardwatch").startswith("RFID Keyboard Input Demo2 "))

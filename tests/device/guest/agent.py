@@ -23,6 +23,7 @@ import glob
 import inspect
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -140,11 +141,35 @@ class Agent:
 
     # Requests ------------------------------------------------------------
 
-    def do_desktop(self, name, screen, seconds=300):
+    def do_desktop(self, name, screen, seconds=300, autostart=None):
+        """Starts the desktop Name; with Autostart ({"name", "command",
+        "env"}), the program it starts with its session, as a person's
+        autostart entry has it started."""
         # Each of the desktop's own waits is bounded well within Seconds.
         started = time.monotonic()
-        self.desktop = desktops.start(name, RESULTS, screen)
+        self.desktop = desktops.start(name, RESULTS, screen, autostart)
         return {"seconds": round(time.monotonic() - started, 2), "facts": self.desktop.facts()}
+
+    def do_stop_desktop(self, seconds=90):
+        """Ends the desktop and every program in it."""
+        for name in list(self.programs):
+            self.stop(name)
+        if self.desktop:
+            self.desktop.stop()
+        self.desktop = None
+        return {}
+
+    def do_stop_autostarted(self, command, seconds=30):
+        """Ends the program the desktop started, Command its command line."""
+        pattern = "^" + re.escape(" ".join(command))
+        subprocess.run(["pkill", "-TERM", "-f", pattern], stdout=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while subprocess.run(["pgrep", "-f", pattern], stdout=subprocess.DEVNULL).returncode == 0:
+            if time.monotonic() > deadline:
+                subprocess.run(["pkill", "-KILL", "-f", pattern], stdout=subprocess.DEVNULL)
+                raise Timeout("the program the desktop started was still running 20 s after SIGTERM")
+            time.sleep(0.1)
+        return {}
 
     def do_start(self, name, command, env=None, log=None):
         """Starts a program as the user at the desk, in the desktop."""

@@ -10,6 +10,7 @@ import json
 import os
 import pwd
 import re
+import shlex
 import subprocess
 import threading
 import time
@@ -55,6 +56,14 @@ def start_user_unit(unit, command, results, env, tty=None):
     logind's, as a display manager would: on the first console (and so on
     seat0) where TTY is given."""
     log = os.path.join(results, unit + ".log")
+    # A desktop started again in the same boot writes a log of its own: what
+    # follows the log reads only this start's lines.
+    for earlier in range(1, 100):
+        if not os.path.exists(log):
+            break
+        kept = os.path.join(results, "%s.%d.log" % (unit, earlier))
+        if not os.path.exists(kept):
+            os.rename(log, kept)
     argv = ["systemd-run", "--unit=" + unit, "--collect", "-p", "PAMName=login", "-p", "User=" + USER,
             "-p", "WorkingDirectory=" + HOME, "-p", "StandardOutput=file:" + log, "-p", "StandardError=file:" + log]
     if tty:
@@ -103,9 +112,12 @@ class Desktop:
         """What else tells where a copy went, for a copy that did not come."""
         return ""
 
-    def __init__(self, results, screen):
+    def __init__(self, results, screen, autostart=None):
         self.results = results
         self.screen = screen  # (width, height) of the guest's screen
+        # A program the desktop starts with its session, as a person's
+        # autostart entry has it started: {"name", "command", "env"}.
+        self.autostart = autostart
         self.env = {"HOME": HOME, "USER": USER, "LOGNAME": USER, "PATH": "/usr/local/bin:/usr/bin:/bin",
                     "XDG_RUNTIME_DIR": RUNTIME, "DBUS_SESSION_BUS_ADDRESS": "unix:path=%s/bus" % RUNTIME,
                     "LANG": "en_US.UTF-8"}
@@ -142,8 +154,58 @@ class Desktop:
             watcher.terminate()
         if self.input_method_process and self.input_method_process.poll() is None:
             self.input_method_process.terminate()
+        self.stop_autostart_entries()
         for unit in reversed(self.units):
             subprocess.run(["systemctl", "stop", unit], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the desktop's units stopped", lambda: not any(unit_running(unit) for unit in self.units), 60)
+        # The user's manager outlives a session by seconds: what this
+        # desktop left in its runtime folder must not pass for the next
+        # one's.
+        for pattern in (RUNTIME + "/wayland-*", RUNTIME + "/sway-ipc.*", RUNTIME + "/cardbox-*.json",
+                        "/tmp/.X11-unix/X*", "/tmp/.X*-lock"):
+            for path in glob.glob(pattern):
+                try:
+                    os.remove(path)
+                except OSError:
+                    pass
+
+    def autostart_command(self):
+        """The autostarted program's command line, its environment in it,
+        as a shell reads it."""
+        program = self.autostart
+        return shlex.join(["env"] + ["%s=%s" % item for item in sorted(program["env"].items())] +
+                          program["command"])
+
+    # GNOME and Plasma start the XDG autostart entries through the user's
+    # systemd manager: its generator makes a unit of each entry, which the
+    # session's xdg-desktop-autostart.target (started only as a session's
+    # dependency) starts once the shell is up, in the environment the
+    # session gave the manager. Here that unit is started by its name.
+    AUTOSTART_ENTRY = os.path.join(HOME, ".config/autostart/cardboxdevicetest.desktop")
+    AUTOSTART_UNIT = "app-cardboxdevicetest@autostart.service"
+    SESSION_ENVIRONMENT = ("WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE")
+
+    def start_autostart_entries(self):
+        if not self.autostart:
+            return
+        os.makedirs(os.path.dirname(self.AUTOSTART_ENTRY), exist_ok=True)
+        with open(self.AUTOSTART_ENTRY, "w") as out:
+            out.write("[Desktop Entry]\nType=Application\nName=%s\nExec=%s\n" % (
+                self.autostart["name"], self.autostart_command()))
+        subprocess.run(["chown", "-R", USER + ":" + USER, os.path.join(HOME, ".config")], check=True)
+        self.run(["systemctl", "--user", "import-environment"] +
+                 [name for name in self.SESSION_ENVIRONMENT if name in self.env])
+        self.run(["systemctl", "--user", "daemon-reload"])
+        self.run(["systemctl", "--user", "start", self.AUTOSTART_UNIT])
+
+    def stop_autostart_entries(self):
+        if not os.path.exists(self.AUTOSTART_ENTRY):
+            return
+        os.remove(self.AUTOSTART_ENTRY)
+        self.run(["systemctl", "--user", "stop", self.AUTOSTART_UNIT], check=False)
+        self.run(["systemctl", "--user", "reset-failed", self.AUTOSTART_UNIT], check=False)
+        self.run(["systemctl", "--user", "unset-environment"] + list(self.SESSION_ENVIRONMENT), check=False)
+        self.run(["systemctl", "--user", "daemon-reload"], check=False)
 
     # fcitx5 with Pinyin, an input method registered under ImeName among
     # its items, as the in-process and end-to-end tests give it.
@@ -191,8 +253,8 @@ class X11(Desktop):
     instant_clipboard = True  # and libX11 wants one thread
     on_display = False
 
-    def __init__(self, results, screen):
-        super().__init__(results, screen)
+    def __init__(self, results, screen, autostart=None):
+        super().__init__(results, screen, autostart)
         import xlib
 
         xorg_log = os.path.join(results, "Xorg.log")
@@ -203,7 +265,10 @@ class X11(Desktop):
         self.env["DISPLAY"] = ":0"
         wait_for("Xorg listening at :0", lambda: os.path.exists("/tmp/.X11-unix/X0"), 60, xorg_log)
         self.display = wait_for("Xorg answering at :0", lambda: self.open(xlib), 30, xorg_log)
-        log = start_user_unit("cardbox-openbox", ["openbox"], results, {"DISPLAY": ":0"})
+        # openbox-session starts a session's programs as openbox's startup
+        # command, once openbox manages the screen.
+        startup = ["--startup", self.autostart_command()] if self.autostart else []
+        log = start_user_unit("cardbox-openbox", ["openbox"] + startup, results, {"DISPLAY": ":0"})
         wait_for("openbox managing the screen", lambda: self.display.property(self.display.root,
                                                                                "_NET_SUPPORTING_WM_CHECK"), 60, log)
         wait_for("the user's session bus", lambda: os.path.exists(RUNTIME + "/bus"), 30, log)
@@ -332,11 +397,13 @@ class Sway(WaylandClipboard, Desktop):
     name = "sway"
     units = ["cardbox-sway"]
 
-    def __init__(self, results, screen):
-        super().__init__(results, screen)
+    def __init__(self, results, screen, autostart=None):
+        super().__init__(results, screen, autostart)
         config = os.path.join(results, "sway.conf")
         with open(config, "w") as out:
             out.write("include %s\noutput * mode %dx%d\n" % ((os.path.join(GUEST, "sway.conf"),) + tuple(screen)))
+            if self.autostart:
+                out.write("exec %s\n" % self.autostart_command())  # as a person's sway configuration starts it
         log = start_user_unit("cardbox-sway", ["sway", "-c", config], results,
                               {"WLR_RENDERER": "pixman", "WLR_NO_HARDWARE_CURSORS": "1", "XDG_SESSION_TYPE": "wayland",
                                "XDG_CURRENT_DESKTOP": "sway"}, tty="/dev/tty1")
@@ -510,8 +577,8 @@ class Gnome(Desktop):
     name = "gnome"
     units = ["cardbox-gnome"]
 
-    def __init__(self, results, screen):
-        super().__init__(results, screen)
+    def __init__(self, results, screen, autostart=None):
+        super().__init__(results, screen, autostart)
         self.clipboard_seen = None
         log = start_user_unit("cardbox-gnome", ["gnome-shell", "--wayland", "--display-server", "--unsafe-mode"],
                               results, {"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME",
@@ -541,6 +608,7 @@ class Gnome(Desktop):
                                                           check=False), 30, log)
         self.eval(GNOME_WATCH)
         self.stop_key_repeat()
+        self.start_autostart_entries()
 
     def stop_key_repeat(self):
         self.run(["gsettings", "set", "org.gnome.desktop.peripherals.keyboard", "repeat", "false"])
@@ -663,8 +731,8 @@ class Kwin(WaylandClipboard, Desktop):
     name = "kde"
     units = ["cardbox-kwin"]
 
-    def __init__(self, results, screen):
-        super().__init__(results, screen)
+    def __init__(self, results, screen, autostart=None):
+        super().__init__(results, screen, autostart)
         self.lines = {}  # the last line the scripts printed of each kind
         self.lock = threading.Condition()
         self.configure()
@@ -686,6 +754,7 @@ class Kwin(WaylandClipboard, Desktop):
         threading.Thread(target=self.follow_log, daemon=True).start()
         self.run_script("cardbox-watch", KWIN_WATCH)
         wait_for("KWin's script following the focus", lambda: "focus" in self.lines, 30, self.log)
+        self.start_autostart_entries()
 
     @staticmethod
     def x_authority():
@@ -830,12 +899,13 @@ class Kwin(WaylandClipboard, Desktop):
         pass  # KWin gives its screenshots to the programs it trusts alone: the rig takes QEMU's
 
 
-def start(name, results, screen):
+def start(name, results, screen, autostart=None):
     """Starts the desktop Name on a screen of Screen (width, height): the
     size QEMU's display device was given, which Xorg's dummy screen and
-    sway's output take too."""
+    sway's output take too; with Autostart, the program the desktop starts
+    with its session."""
     kinds = {"x11": X11, "sway": Sway, "gnome": Gnome, "kde": Kwin}
     if name not in kinds:
         raise Failure("no desktop '%s'" % name)
     os.makedirs(results, exist_ok=True)
-    return kinds[name](results, tuple(screen))
+    return kinds[name](results, tuple(screen), autostart)
