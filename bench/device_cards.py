@@ -6,7 +6,7 @@ German layouts, the focus moments and cardbox's list, as
 tests/device/run.py does them; then the counts, a line a desktop, and each
 run's time, from the runs' check records (tests/device/summary.py).
 
-Usage: bench/device_cards.py [--cards 200] [--sessions x11,wine,sway,gnome] [--build build]
+Usage: bench/device_cards.py [--cards 200] [--sessions x11,wine,sway,gnome,kde] [--build build]
 The figures of each desktop are kept in build/device-bench/cards-<desktop>.json.
 """
 
@@ -22,7 +22,7 @@ SOURCE = os.path.dirname(HERE)
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cards", type=int, default=200)
-    parser.add_argument("--sessions", default="x11,wine,sway,gnome")
+    parser.add_argument("--sessions", default="x11,wine,sway,gnome,kde")
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
     options = parser.parse_args()
     folder = os.path.join(options.build, "device-bench")
