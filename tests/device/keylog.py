@@ -41,6 +41,24 @@ def compare(log, sent):
             "median_gap_ms": round(gaps[len(gaps) // 2] * 1000, 1) if gaps else None}
 
 
+def typed(log, sent_from, characters, shift=42):
+    """What the kernel's events from Sent_from on typed, up to and with the
+    first Enter, as a reader's keys on a US layout: Characters maps a Linux
+    key code to the character of its key, Shift is Shift's code. None
+    where no Enter came."""
+    shifted = False
+    out = []
+    for _, code, value in pressed(log)[sent_from:]:
+        if code == shift:
+            shifted = value == 1
+        elif value == 1 and code in characters:
+            character = characters[code]
+            out.append(character.upper() if shifted else character)
+            if character == "\r":
+                return "".join(out)
+    return None
+
+
 def first_key_at(log, sent_from):
     """The kernel's time of the first event sent from Sent_from on."""
     kept = pressed(log)

@@ -36,6 +36,15 @@ from facts import SCREEN, list_heading
 # moment begin, in seconds.
 FOCUS_DELAYS = (0.0, 0.010, 0.020, 0.040)
 SWALLOWED = "5555500000"
+# QEMU's USB keyboard holds 16 events until the guest polls it, and drops
+# what comes while it is full: a guest that stalls for longer (under the
+# host's load, as a desktop and a program start at once) never has them.
+# A card whose box holds exactly what the guest's kernel had lost nothing
+# after the emulated road, and counts apart.
+EMULATED_ROAD = ("QEMU's USB keyboard dropped key events while the guest did not poll it; the box holds every "
+                 "key the guest's kernel had")
+READER_CHARACTERS = {code: ("\r" if key == "ret" else key) for key, code in rig.LINUX_KEYS.items()
+                     if len(key) == 1 or key == "ret"}
 
 
 class GiveUp(Exception):
@@ -134,7 +143,21 @@ class ProgramRun:
             evidence = "Ctrl+C in the message box copied nothing (%s)%s" % (why, self.road(copy_from))
         elif not whole:
             evidence = "the message holds %r, not %r%s" % (text, expected, self.road(sent_from))
+            if self.kernel_had_only(text, sent_from):
+                return self.log.add(self.program.label, scenario, records.KNOWN, name, False,
+                                    "%s; %s" % (evidence, EMULATED_ROAD))
         return self.record(scenario, records.CARD, name, whole, evidence)
+
+    def kernel_had_only(self, text, sent_from):
+        """Whether the guest's kernel missed some of the card's key events
+        and the box holds exactly what the kernel had."""
+        log = self.guest.request("keylog", {"start": 0})["events"]
+        got = [[code, value] for _, code, value in keylog.pressed(log)]
+        mine = self.keyboard.sent[sent_from:]
+        if got[sent_from:sent_from + len(mine)] == mine:
+            return False
+        kept = keylog.typed(log, sent_from, READER_CHARACTERS)
+        return kept is not None and text == self.program.expected_box(deck_of.as_typed(kept, self.layout))
 
     def present(self, card, scenario, name=None, close=True, moment=None, copy_delay=None, mark=None):
         """Types Card and reads its box; closes it with Enter unless told not

@@ -182,6 +182,16 @@ class KernelLog(unittest.TestCase):
         self.assertEqual((compared["all"], compared["first_difference"]), (False, 2))
         self.assertEqual(keylog.compare(log[:2], self.SENT[:3])["first_difference"], 2)
 
+    def test_what_the_kernel_had_is_read_as_a_reader_typed_it(self):
+        # A press and its release of the card's 0 never reached the kernel;
+        # Shift held makes a capital; a card without its Enter typed nothing.
+        log = [[0.0, 10, 1], [0.1, 10, 0], [0.2, 42, 1], [0.3, 30, 1], [0.4, 30, 0], [0.5, 42, 0],
+               [0.6, 28, 1], [0.7, 28, 0], [0.8, 29, 1], [0.9, 46, 1]]
+        characters = scenarios.READER_CHARACTERS
+        self.assertEqual(keylog.typed(log, 0, characters), "9A\r")
+        self.assertEqual(keylog.typed(log, 2, characters), "A\r")
+        self.assertIsNone(keylog.typed(log[:6], 0, characters))
+
     def test_the_first_key_of_a_card_is_found_past_the_repeats(self):
         log = [[1.0, 2, 1], [1.5, 2, 2], [2.0, 2, 0], [3.0, 28, 1]]
         self.assertEqual(keylog.first_key_at(log, 2), 3.0)
