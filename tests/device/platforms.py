@@ -162,13 +162,18 @@ def payload_missing(build, windows_build, session):
     return None
 
 
-def started_with_the_session(session, qt=(6, 8)):
-    """The programs a session's desktop starts with itself, as a person's
-    autostart entry has it: each on the road a person gets there."""
-    if session == "wine":
-        return []
+def started_with_the_session(session, qt=(6, 8), release="12"):
+    """The program a session's desktop starts with itself, as a person's
+    autostart entry has it, on the road a person gets there; None for
+    Wine's. One program a boot, for the desktop to start once: cardwatch
+    and cardbox in turn by desktop and release, so that each release starts
+    both, and each desktop both across Debian 12 and 13."""
+    desktops = ("x11", "sway", "gnome", "kde")
+    if session not in desktops:
+        return None
     first = {}
     for program in programs_of(session, qt):
         if not program.platform.forced and not program.platform.input_method:
             first.setdefault(program.name, program)
-    return [first[name] for name in ("cardwatch", "cardbox") if name in first]
+    turn = (desktops.index(session) + (1 if release == "13" else 0)) % 2
+    return first[("cardwatch", "cardbox")[turn]]

@@ -16,6 +16,7 @@ Usage: run.py --session x11|wine|sway|gnome|kde --image <guest> --build <build>
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -90,16 +91,13 @@ def run_session(options, summary, log):
         guest.keyboard.pace = options.pace
         agent = guest.wait_for_agent(300)
         summary.update(release=agent.get("release"), accel=guest.accel)
-        # The desktop starts once with each program it starts with its
-        # session, the last of them staying up for the other programs.
-        autostarted = [program for program in platforms.started_with_the_session(
-            options.session, platforms.qt_of(options.image)) if chosen(program, options)]
-        for started, program in enumerate(autostarted or [None]):
-            if started:
-                guest.request("stop_desktop", {}, 120)
-            start_desktop(guest, options, agent, summary, program)
-            if program:
-                ProgramRun(guest, program, options, options.session, log).with_the_session()
+        autostarted = platforms.started_with_the_session(options.session, platforms.qt_of(options.image),
+                                                         release_of(agent.get("release", "")))
+        if autostarted and not chosen(autostarted, options):
+            autostarted = None
+        start_desktop(guest, options, agent, summary, autostarted)
+        if autostarted:
+            ProgramRun(guest, autostarted, options, options.session, log).with_the_session()
         for program in platforms.programs_of(options.session, platforms.qt_of(options.image)):
             if not chosen(program, options):
                 continue
@@ -119,6 +117,12 @@ def run_session(options, summary, log):
         shutil.rmtree(staging, ignore_errors=True)
 
 
+def release_of(name):
+    """12 or 13 from a Debian release's name; testing otherwise."""
+    number = re.search(r"Linux (\d+) ", name)
+    return number.group(1) if number else "testing"
+
+
 def start_desktop(guest, options, agent, summary, autostart):
     """Starts the session's desktop, with Autostart (a Program) as the
     program it starts with its session."""
@@ -128,8 +132,7 @@ def start_desktop(guest, options, agent, summary, autostart):
         request["autostart"] = {"name": autostart.name, "command": autostart.command(),
                                 "env": dict(autostart.platform.env, **options.program_env)}
     up = guest.request("desktop", request, 300)
-    summary.setdefault("boot_seconds", round(time.monotonic() - guest.started_at, 1))
-    summary["facts"] = up["facts"]
+    summary.update(boot_seconds=round(time.monotonic() - guest.started_at, 1), facts=up["facts"])
     print("== %s on %s (%s): the desktop was up %.1f s after QEMU started (%s)%s" % (
         options.session, agent.get("release"), guest.accel, time.monotonic() - guest.started_at,
         ", ".join("%s %s" % item for item in up["facts"].items()),

@@ -95,15 +95,19 @@ class BoxAndList(unittest.TestCase):
         self.assertEqual(platforms.qt_of("/nonexistent"), (0, 0))
 
     def test_the_session_starts_each_program_on_the_road_a_person_gets(self):
-        for session, qt, labels in [
-                ("x11", (6, 4), ["cardwatch (x11)", "cardbox (x11)"]),
-                ("sway", (6, 4), ["cardwatch (xwayland)", "cardbox (xwayland)"]),
-                ("gnome", (6, 4), ["cardwatch (xwayland)", "cardbox (xwayland)"]),
-                ("gnome", (6, 8), ["cardwatch (wayland)", "cardbox (wayland)"]),
-                ("kde", (6, 4), ["cardwatch (wayland)", "cardbox (wayland)"]),
-                ("wine", (6, 8), [])]:
-            with self.subTest(session=session, qt=qt):
-                self.assertEqual([p.label for p in platforms.started_with_the_session(session, qt)], labels)
+        for session, qt, release, label in [
+                ("x11", (6, 4), "12", "cardwatch (x11)"),
+                ("x11", (6, 8), "13", "cardbox (x11)"),
+                ("sway", (6, 4), "12", "cardbox (xwayland)"),
+                ("gnome", (6, 4), "12", "cardwatch (xwayland)"),
+                ("gnome", (6, 8), "13", "cardbox (wayland)"),
+                ("kde", (6, 11), "testing", "cardbox (wayland)"),
+                ("wine", (6, 8), "13", None)]:
+            with self.subTest(session=session, release=release):
+                program = platforms.started_with_the_session(session, qt, release)
+                self.assertEqual(program.label if program else None, label)
+        self.assertEqual(run.release_of("Debian GNU/Linux 13 (trixie)"), "13")
+        self.assertEqual(run.release_of("Debian GNU/Linux forky/sid"), "testing")
 
     def test_the_captions_come_from_the_form_descriptions(self):
         self.assertTrue(facts.form_caption("cardbox").startswith("RFID Keyboard Input Demo1 "))

@@ -150,15 +150,6 @@ class Agent:
         self.desktop = desktops.start(name, RESULTS, screen, autostart)
         return {"seconds": round(time.monotonic() - started, 2), "facts": self.desktop.facts()}
 
-    def do_stop_desktop(self, seconds=90):
-        """Ends the desktop and every program in it."""
-        for name in list(self.programs):
-            self.stop(name)
-        if self.desktop:
-            self.desktop.stop()
-        self.desktop = None
-        return {}
-
     def do_stop_autostarted(self, command, seconds=30):
         """Ends the program the desktop started, Command its command line."""
         pattern = "^" + re.escape(" ".join(command))

@@ -56,14 +56,6 @@ def start_user_unit(unit, command, results, env, tty=None):
     logind's, as a display manager would: on the first console (and so on
     seat0) where TTY is given."""
     log = os.path.join(results, unit + ".log")
-    # A desktop started again in the same boot writes a log of its own: what
-    # follows the log reads only this start's lines.
-    for earlier in range(1, 100):
-        if not os.path.exists(log):
-            break
-        kept = os.path.join(results, "%s.%d.log" % (unit, earlier))
-        if not os.path.exists(kept):
-            os.rename(log, kept)
     argv = ["systemd-run", "--unit=" + unit, "--collect", "-p", "PAMName=login", "-p", "User=" + USER,
             "-p", "WorkingDirectory=" + HOME, "-p", "StandardOutput=file:" + log, "-p", "StandardError=file:" + log]
     if tty:
@@ -157,17 +149,6 @@ class Desktop:
         self.stop_autostart_entries()
         for unit in reversed(self.units):
             subprocess.run(["systemctl", "stop", unit], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("the desktop's units stopped", lambda: not any(unit_running(unit) for unit in self.units), 60)
-        # The user's manager outlives a session by seconds: what this
-        # desktop left in its runtime folder must not pass for the next
-        # one's.
-        for pattern in (RUNTIME + "/wayland-*", RUNTIME + "/sway-ipc.*", RUNTIME + "/cardbox-*.json",
-                        "/tmp/.X11-unix/X*", "/tmp/.X*-lock"):
-            for path in glob.glob(pattern):
-                try:
-                    os.remove(path)
-                except OSError:
-                    pass
 
     def autostart_command(self):
         """The autostarted program's command line, its environment in it,
