@@ -282,14 +282,20 @@ private:
 
     bool Stopped() const { return Holding() || !FAwaited.empty(); }
 
+    // The release of Key that waits for its press, or the end.
+    std::vector<TAwaited>::iterator AwaitedRelease(int Key)
+    {
+        return std::find_if(FAwaited.begin(), FAwaited.end(),
+                            [Key](const TAwaited &Release) { return Release.Key == Key; });
+    }
+
     // A key as the window system brings it to a window, before the window
     // hands it to a widget.
     void Typed(const QKeyEvent &Key)
     {
         FOrphan = FGivenBack = nullptr;
-        const auto awaited = [&Key](const TAwaited &Release) { return Release.Key == Key.key(); };
         if (Key.type() == QEvent::KeyPress) {
-            if (std::any_of(FAwaited.begin(), FAwaited.end(), awaited))
+            if (AwaitedRelease(Key.key()) != FAwaited.end())
                 FGivenBack = &Key;
             else
                 FDown.insert(Key.key());
@@ -332,8 +338,7 @@ private:
     // A press given back goes before the release that waits for it.
     bool PutBack(QObject *Receiver, const QKeyEvent &Press)
     {
-        const auto release = std::find_if(FAwaited.begin(), FAwaited.end(),
-                                          [&Press](const TAwaited &Awaited) { return Awaited.Key == Press.key(); });
+        const auto release = AwaitedRelease(Press.key());
         if (release == FAwaited.end())
             return false;
         const size_t at = release->At;
