@@ -12,13 +12,20 @@ def pressed(log):
     return [event for event in log if event[2] != REPEAT]
 
 
+def as_sent(log, sent, sent_from):
+    """Whether the kernel got every event sent from Sent_from on, as sent;
+    it got every earlier one, as the cards before were whole."""
+    got = [[code, value] for _, code, value in pressed(log)]
+    mine = sent[sent_from:]
+    return got[sent_from:sent_from + len(mine)] == mine
+
+
 def road(log, sent, sent_from):
     """Where the events sent from Sent_from on went wrong, in words."""
     got = [[code, value] for _, code, value in pressed(log)]
     repeats = len(log) - len(got)
     mine = sent[sent_from:]
-    # The kernel got every earlier event, as the cards before were whole.
-    if got[sent_from:sent_from + len(mine)] == mine:
+    if as_sent(log, sent, sent_from):
         return "; the guest's kernel got every key event as sent, so the desktop or the program lost it" + \
             (" (the kernel repeated keys %d times)" % repeats if repeats else "")
     return "; the guest's kernel got %s of the %d events sent (%s): the emulated road lost them" % \

@@ -152,9 +152,7 @@ class ProgramRun:
         """Whether the guest's kernel missed some of the card's key events
         and the box holds exactly what the kernel had."""
         log = self.guest.request("keylog", {"start": 0})["events"]
-        got = [[code, value] for _, code, value in keylog.pressed(log)]
-        mine = self.keyboard.sent[sent_from:]
-        if got[sent_from:sent_from + len(mine)] == mine:
+        if keylog.as_sent(log, self.keyboard.sent, sent_from):
             return False
         kept = keylog.typed(log, sent_from, READER_CHARACTERS)
         return kept is not None and text == self.program.expected_box(deck_of.as_typed(kept, self.layout))
