@@ -359,18 +359,29 @@ class WaylandClipboard:
         result = self.run(["wl-paste", "--no-newline"], check=False, timeout=10)
         return result.stdout if result.returncode == 0 else None
 
+    # How many times a mark is offered, and for how long each is waited for.
+    MARK_OFFERS = 1
+    MARK_SECONDS = 10
+
     def set_clipboard(self, text):
         # wl-copy serves the selection from a process of its own, which
         # keeps what it was given for output open: none is given.
         log = os.path.join(self.results, "wl-copy.log")
-        with open(log, "ab") as errors:
-            spawn(["wl-copy", "--", text], dict(self.env), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                  stderr=errors).wait(30)
-        try:
-            wait_for("wl-copy holding the clipboard", lambda: self.clipboard() == text, 10, log)
-        except Failure as error:
-            pasted = self.run(["wl-paste", "--no-newline"], check=False, timeout=10)
-            raise Failure("%s (wl-paste gives %r%s)" % (error, pasted.stdout[:80], pasted.stderr.strip())) from None
+        for offer in range(1, self.MARK_OFFERS + 1):
+            with open(log, "ab") as errors:
+                if offer > 1:
+                    errors.write(b"the mark %s did not hold: offered again\n" % text.encode())
+                spawn(["wl-copy", "--", text], dict(self.env), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                      stderr=errors).wait(30)
+            try:
+                wait_for("wl-copy holding the clipboard", lambda: self.clipboard() == text, self.MARK_SECONDS, log)
+                return
+            except Failure as error:
+                if offer < self.MARK_OFFERS:
+                    continue
+                pasted = self.run(["wl-paste", "--no-newline"], check=False, timeout=10)
+                raise Failure("%s (wl-paste gives %r%s)" % (error, pasted.stdout[:80],
+                                                            pasted.stderr.strip())) from None
 
 
 class Sway(WaylandClipboard, Desktop):
@@ -719,6 +730,11 @@ class Kwin(WaylandClipboard, Desktop):
     name = "kde"
     units = ["cardbox-kwin"]
     SHELL_UNIT = "plasma-plasmashell.service"
+    # Klipper 5.27 now and then put the entry before back over a mark, even
+    # with "prevent empty clipboard" off (see configure): a mark that does
+    # not hold is offered again.
+    MARK_OFFERS = 3
+    MARK_SECONDS = 4
 
     def __init__(self, results, screen, autostart=None):
         super().__init__(results, screen, autostart)
