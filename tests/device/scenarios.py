@@ -35,6 +35,13 @@ from facts import SCREEN, list_heading
 # How long after the desktop names a window focused the keys of a focus
 # moment begin, in seconds.
 FOCUS_DELAYS = (0.0, 0.010, 0.020, 0.040)
+# On a road with a known fault, a card's Ctrl+C comes as late after its box
+# as a person's would, so that the card is what is counted, not its
+# reading, which XWayland's focus gap loses there (the focus moments press
+# it at once); and a copy is waited for a shorter while: one that comes
+# does within a second.
+KNOWN_ROAD_COPY_DELAY = 0.3
+KNOWN_ROAD_COPY_SECONDS = 3
 SWALLOWED = "5555500000"
 # QEMU's USB keyboard holds 16 events until the guest polls it, and drops
 # what comes while it is full: a guest that stalls for longer (under the
@@ -113,8 +120,9 @@ class ProgramRun:
     def copied(self, mark):
         """What the clipboard holds once it holds other than Mark; None, and
         why, where it does not within its time."""
+        seconds = KNOWN_ROAD_COPY_SECONDS if self.program.platform.known_fault else 15
         try:
-            return self.guest.request("clipboard", {"unlike": mark}, 15)["text"], None
+            return self.guest.request("clipboard", {"unlike": mark}, seconds)["text"], None
         except rig.AgentError as error:
             return None, error.message
 
@@ -133,6 +141,8 @@ class ProgramRun:
         if moment:
             moment.wait()
             moment.sent_from = len(self.keyboard.sent)
+        elif self.program.platform.known_fault:
+            time.sleep(KNOWN_ROAD_COPY_DELAY)
         copy_from = len(self.keyboard.sent)
         self.keyboard.press("c", "ctrl")
         text, why = self.copied(mark)
