@@ -54,12 +54,18 @@ focused_window() {
     swaymsg -t get_tree | jq -r '.. | objects | select(.focused == true) | "\(.name) \(.shell)"'
 }
 
-# Waits until the focused window's name is Name.
+# Waits until the focused window's name is Name, and, for an X11 window,
+# until XWayland gives it the keys too: sway names it focused first, and
+# keys typed in between reach no client.
 # On failure, says also which windows sway has and which one XWayland gives
 # the keys to, and leaves a screenshot.
 wait_for_focused() {
-    wait_until 10 sh -c '[ "$(swaymsg -t get_tree |
-        jq -r ".. | objects | select(.focused == true) | .name")" = "$1" ]' _ "$1" && return
+    if wait_until 10 sh -c '[ "$(swaymsg -t get_tree |
+        jq -r ".. | objects | select(.focused == true) | .name")" = "$1" ]' _ "$1"; then
+        [ "$(focused_window)" != "$1 xwayland" ] && return
+        wait_until 10 sh -c '[ "$(DISPLAY=$2 xdotool getwindowfocus getwindowname 2>/dev/null)" = "$1" ]' \
+            _ "$1" "$XWAYLAND_DISPLAY" && return
+    fi
     local windows x_focus
     windows=$(swaymsg -t get_tree | jq -r '[.. | objects | select(.pid?) | "\(.name) \(.shell)"] | join("; ")')
     x_focus=$(DISPLAY=$XWAYLAND_DISPLAY xdotool getwindowfocus getwindowname 2>&1 || true)
