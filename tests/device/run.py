@@ -102,7 +102,7 @@ def run_session(options, summary, log):
             if not chosen(program, options):
                 continue
             if program.platform.input_method:
-                guest.request("start_input_method", {"ime_name": facts.ime_name()}, 60)
+                guest.request("start_input_method", {"ime_name": facts.ime_name()}, 120)
             run = ProgramRun(guest, program, options, options.session, log)
             run.run()
             summary["programs"].append({"program": program.label, "places": run.places,

@@ -209,6 +209,18 @@ class Desktop:
         self.input_method_process = spawn(command, dict(self.env), stdout=log, stderr=subprocess.STDOUT)
         wait_for("fcitx5 answering on the session bus", lambda: self.input_method() is not None, 30,
                  os.path.join(self.results, "fcitx5.log"))
+        # A second after it starts, fcitx5 loads the engine of its default
+        # input method, Pinyin's, and answers nothing until it has: seconds
+        # in a busy guest, which outlasted cardbox's switch to its ImeName.
+        # A person's fcitx5 has long done so when a program starts: the
+        # programs start once it answers a call made after that second.
+        time.sleep(1.5)
+        settled = self.run(["dbus-send", "--session", "--print-reply=literal", "--reply-timeout=60000",
+                            "--dest=org.fcitx.Fcitx5", "/controller", "org.fcitx.Fcitx.Controller1.CurrentInputMethod"],
+                           check=False, timeout=70)
+        if settled.returncode != 0:
+            raise Failure("fcitx5 did not answer after loading its default input method: %s; see %s"
+                          % (settled.stderr.strip(), os.path.join(self.results, "fcitx5.log")))
         self.env.update({"QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"})
 
     def input_method(self):
