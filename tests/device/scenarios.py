@@ -527,6 +527,12 @@ def box_rules(platform, box, form):
     # mutter 47 and later).
     elif box.get("client") == "x11" or box.get("type") == "modal_dialog":
         rules.append(("centred over its form", over_form))
+    # The box asks for a close button alone; mutter keeps to what an X11
+    # client's hints allow. KWin and openbox give any window they frame a
+    # minimise button, and a Wayland client has no hint for it.
+    if platform.box == "mutter" and box.get("client") == "x11":
+        rules.append(("framed with a close button alone",
+                      box.get("can_minimize") is False and box.get("can_maximize") is False))
     return rules
 
 
