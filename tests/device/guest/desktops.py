@@ -215,9 +215,7 @@ class Desktop:
         # A person's fcitx5 has long done so when a program starts: the
         # programs start once it answers a call made after that second.
         time.sleep(1.5)
-        settled = self.run(["dbus-send", "--session", "--print-reply=literal", "--reply-timeout=60000",
-                            "--dest=org.fcitx.Fcitx5", "/controller", "org.fcitx.Fcitx.Controller1.CurrentInputMethod"],
-                           check=False, timeout=70)
+        settled = self.current_input_method(["--reply-timeout=60000"], 70)
         if settled.returncode != 0:
             raise Failure("fcitx5 did not answer after loading its default input method: %s; see %s"
                           % (settled.stderr.strip(), os.path.join(self.results, "fcitx5.log")))
@@ -232,9 +230,15 @@ class Desktop:
                          check=False, timeout=10)
         if owned.stdout.split()[-1:] != ["true"]:
             return None
-        result = self.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.fcitx.Fcitx5", "/controller",
-                           "org.fcitx.Fcitx.Controller1.CurrentInputMethod"], check=False, timeout=10)
+        result = self.current_input_method([], 10)
         return result.stdout.strip() if result.returncode == 0 else None
+
+    def current_input_method(self, options, timeout):
+        """fcitx5's controller asked for its current input method, with
+        dbus-send's Options, within Timeout seconds."""
+        return self.run(["dbus-send", "--session", "--print-reply=literal"] + options +
+                        ["--dest=org.fcitx.Fcitx5", "/controller", "org.fcitx.Fcitx.Controller1.CurrentInputMethod"],
+                        check=False, timeout=timeout)
 
 
 class X11(Desktop):
