@@ -11,7 +11,9 @@
 // fcitx5's does, and DebugInfo says which that is.
 // A busy daemon that answers too late is one that leaves a call unanswered:
 // --unanswered=<method>@<n> does what the n-th call of that method (D-Bus
-// member: Get for IBus's properties) asks but does not reply. A focus that moves
+// member: Get for IBus's properties) asks but does not reply;
+// --late=<method>@<n> replies to it LateAnswer milliseconds late, as IBus
+// answers a switch once it has started the engine. A focus that moves
 // between two calls is --focus-moves=<method>@<n>: keylog's context takes
 // the focus right after the n-th call of that method; test.Fake.MoveFocus
 // moves it at once. test.Fake.Contexts tells each context's state and the
@@ -23,7 +25,8 @@
 // call of that method.
 //
 // Usage: fake_inputmethods fcitx5|ibus <current id> [<id>=<name>]...
-//        [--unanswered=<method>@<n>]... [--focus-moves=<method>@<n>]...
+//        [--unanswered=<method>@<n>]... [--late=<method>@<n>]...
+//        [--focus-moves=<method>@<n>]...
 //        [--person-toggles=<method>@<n>]... [--program=<name>]
 //        [--other-active] [--fcitx5-5.0]
 // It connects to DBUS_SESSION_BUS_ADDRESS and prints "ready" once it owns
@@ -38,9 +41,12 @@
 #include <QDBusVirtualObject>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
+
+constexpr int LateAnswer = 200;
 
 struct TMethod
 {
@@ -137,6 +143,7 @@ struct TContext
 struct TOptions
 {
     QStringList Unanswered;
+    QStringList Late;
     QStringList FocusMoves;
     QStringList PersonToggles;
     QString Program = QStringLiteral("tst_inputmethods");
@@ -149,7 +156,7 @@ class TFake : public QDBusVirtualObject
 public:
     TFake(bool IBus, QString Current, QList<TMethod> Methods, const TOptions &Options)
         : FIBus(IBus), FCurrent(std::move(Current)), FMethods(std::move(Methods)), FUnanswered(Options.Unanswered),
-          FFocusMoves(Options.FocusMoves), FPersonToggles(Options.PersonToggles),
+          FLate(Options.Late), FFocusMoves(Options.FocusMoves), FPersonToggles(Options.PersonToggles),
           FFcitx50(Options.Fcitx50), FContexts{{Options.Program, false, true},
                                                {QStringLiteral("keylog"), Options.OtherActive, false}}
     {}
@@ -161,7 +168,7 @@ public:
         const QString member = Message.member();
         const QString call = member + QLatin1Char('@') + QString::number(++FCallsOf[member]);
         // A busy daemon still does what it was asked, only too late.
-        const bool handled = Answer(Message, Bus, !FUnanswered.contains(call));
+        const bool handled = Answer(Message, Bus, !FUnanswered.contains(call), FLate.contains(call));
         if (FFocusMoves.contains(call))
             MoveFocus();
         if (FPersonToggles.contains(call))
@@ -170,7 +177,7 @@ public:
     }
 
 private:
-    bool Answer(const QDBusMessage &Message, const QDBusConnection &Bus, bool Reply)
+    bool Answer(const QDBusMessage &Message, const QDBusConnection &Bus, bool Reply, bool Late)
     {
         const QString member = Message.member();
         const QVariantList arguments = Message.arguments();
@@ -219,7 +226,9 @@ private:
         } else {
             return false;
         }
-        if (Reply)
+        if (Reply && Late)
+            QTimer::singleShot(LateAnswer, [Bus, answer = Message.createReply(reply)] { Bus.send(answer); });
+        else if (Reply)
             Bus.send(Message.createReply(reply));
         return true;
     }
@@ -308,6 +317,7 @@ private:
     QString FCurrent;
     QList<TMethod> FMethods;
     QStringList FUnanswered;
+    QStringList FLate;
     QStringList FFocusMoves;
     QStringList FPersonToggles;
     bool FFcitx50;
@@ -329,7 +339,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments();
     if (arguments.size() < 3) {
         std::fprintf(stderr, "usage: fake_inputmethods fcitx5|ibus <current id> [<id>=<name>]... "
-                             "[--unanswered=<method>@<n>]... [--focus-moves=<method>@<n>]... "
+                             "[--unanswered=<method>@<n>]... [--late=<method>@<n>]... [--focus-moves=<method>@<n>]... "
                              "[--program=<name>] [--other-active]\n");
         return 2;
     }
@@ -340,6 +350,8 @@ int main(int argc, char *argv[])
         const QString value = argument.section(QLatin1Char('='), 1);
         if (argument.startsWith(QLatin1String("--unanswered=")))
             options.Unanswered << value;
+        else if (argument.startsWith(QLatin1String("--late=")))
+            options.Late << value;
         else if (argument.startsWith(QLatin1String("--focus-moves=")))
             options.FocusMoves << value;
         else if (argument.startsWith(QLatin1String("--person-toggles=")))

@@ -23,7 +23,9 @@ private slots:
         QCOMPARE(QString::fromLatin1(AnsiCodePage()), QStringLiteral("GBK"));
         QVERIFY(FBus.Serve({QStringLiteral("ibus"), QStringLiteral("xkb:us::eng"),
                             QStringLiteral("xkb:us::eng=English (US)"),
-                            QStringLiteral("sogoupinyin=中文 (简体) - 搜狗拼音输入法")}));
+                            QStringLiteral("sogoupinyin=中文 (简体) - 搜狗拼音输入法"),
+                            // Its answer comes after the keys, on any machine.
+                            QStringLiteral("--late=SetGlobalEngine@1")}));
         // The library finds the framework on the session bus: this one.
         qputenv("DBUS_SESSION_BUS_ADDRESS", FBus.Address.toUtf8());
         Application->SetTitle("cardbox");
