@@ -10,7 +10,8 @@ passed.
 Usage: run.py --session x11|wine|sway|gnome|kde --image <guest> --build <build>
               [--windows-build <dir>] [--cards N] [--focus-rounds N]
               [--start-moments N] [--pace S] [--artifacts <dir>]
-              [--programs a,b] [--no-layouts] [--summary <file>]
+              [--programs a,b] [--no-layouts] [--without-plasma-shell]
+              [--summary <file>]
 """
 
 import argparse
@@ -128,6 +129,8 @@ def start_desktop(guest, options, agent, summary, autostart):
     program it starts with its session."""
     desktop = "x11" if options.session == "wine" else options.session
     request = {"name": desktop, "screen": list(facts.SCREEN)}
+    if desktop == "kde":
+        request["shell"] = options.plasma_shell
     if autostart:
         request["autostart"] = {"name": autostart.name, "command": autostart.command(),
                                 "env": dict(autostart.platform.env, **options.program_env)}
@@ -175,6 +178,8 @@ def parse(argv=None):
     parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "device-artifacts"))
     parser.add_argument("--programs", help="only these programs or labels, comma-separated, e.g. cardbox")
     parser.add_argument("--no-layouts", dest="layouts", action="store_false")
+    parser.add_argument("--without-plasma-shell", dest="plasma_shell", action="store_false",
+                        help="KDE as KWin alone")
     parser.add_argument("--program-env", action="append", default=[], metavar="NAME=VALUE",
                         help="more environment for the programs, e.g. WAYLAND_DEBUG=1 (their logs are kept)")
     parser.add_argument("--summary", help="a file the run's figures are written to, as JSON, its check "

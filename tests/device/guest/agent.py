@@ -141,13 +141,14 @@ class Agent:
 
     # Requests ------------------------------------------------------------
 
-    def do_desktop(self, name, screen, seconds=300, autostart=None):
+    def do_desktop(self, name, screen, seconds=300, autostart=None, shell=True):
         """Starts the desktop Name; with Autostart ({"name", "command",
         "env"}), the program it starts with its session, as a person's
-        autostart entry has it started."""
+        autostart entry has it started; KDE without Plasma's shell where
+        Shell is false."""
         # Each of the desktop's own waits is bounded well within Seconds.
         started = time.monotonic()
-        self.desktop = desktops.start(name, RESULTS, screen, autostart)
+        self.desktop = desktops.start(name, RESULTS, screen, autostart, shell)
         return {"seconds": round(time.monotonic() - started, 2), "facts": self.desktop.facts()}
 
     def do_stop_autostarted(self, command, seconds=30):

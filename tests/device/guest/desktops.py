@@ -174,10 +174,13 @@ class Desktop:
             out.write("[Desktop Entry]\nType=Application\nName=%s\nExec=%s\n" % (
                 self.autostart["name"], self.autostart_command()))
         subprocess.run(["chown", "-R", USER + ":" + USER, os.path.join(HOME, ".config")], check=True)
-        self.run(["systemctl", "--user", "import-environment"] +
-                 [name for name in self.SESSION_ENVIRONMENT if name in self.env])
+        self.import_session_environment()
         self.run(["systemctl", "--user", "daemon-reload"])
         self.run(["systemctl", "--user", "start", self.AUTOSTART_UNIT])
+
+    def import_session_environment(self):
+        self.run(["systemctl", "--user", "import-environment"] +
+                 [name for name in self.SESSION_ENVIRONMENT if name in self.env])
 
     def stop_autostart_entries(self):
         if not os.path.exists(self.AUTOSTART_ENTRY):
@@ -372,18 +375,29 @@ class WaylandClipboard:
         result = self.run(["wl-paste", "--no-newline"], check=False, timeout=10)
         return result.stdout if result.returncode == 0 else None
 
+    # How many times a mark is offered, and for how long each is waited for.
+    MARK_OFFERS = 1
+    MARK_SECONDS = 10
+
     def set_clipboard(self, text):
         # wl-copy serves the selection from a process of its own, which
         # keeps what it was given for output open: none is given.
         log = os.path.join(self.results, "wl-copy.log")
-        with open(log, "ab") as errors:
-            spawn(["wl-copy", "--", text], dict(self.env), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                  stderr=errors).wait(30)
-        try:
-            wait_for("wl-copy holding the clipboard", lambda: self.clipboard() == text, 10, log)
-        except Failure as error:
-            pasted = self.run(["wl-paste", "--no-newline"], check=False, timeout=10)
-            raise Failure("%s (wl-paste gives %r%s)" % (error, pasted.stdout[:80], pasted.stderr.strip())) from None
+        for offer in range(1, self.MARK_OFFERS + 1):
+            with open(log, "ab") as errors:
+                if offer > 1:
+                    errors.write(b"the mark %s did not hold: offered again\n" % text.encode())
+                spawn(["wl-copy", "--", text], dict(self.env), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                      stderr=errors).wait(30)
+            try:
+                wait_for("wl-copy holding the clipboard", lambda: self.clipboard() == text, self.MARK_SECONDS, log)
+                return
+            except Failure as error:
+                if offer < self.MARK_OFFERS:
+                    continue
+                pasted = self.run(["wl-paste", "--no-newline"], check=False, timeout=10)
+                raise Failure("%s (wl-paste gives %r%s)" % (error, pasted.stdout[:80],
+                                                            pasted.stderr.strip())) from None
 
 
 class Sway(WaylandClipboard, Desktop):
@@ -719,17 +733,28 @@ KWIN_WINDOWS = KWIN_DESCRIBE + """
 put('windows-%(token)s', allWindows().filter(w => w.normalWindow || w.dialog).map(describe));
 """
 
+KWIN_SHELL = KWIN_DESCRIBE + """
+put('shell-%(token)s', allWindows().filter(w => w.desktopWindow || w.dock).map(w => w.caption));
+"""
+
 
 class Kwin(WaylandClipboard, Desktop):
     """KWin on Wayland on the guest's display device, with its software
     renderer (QPainter) and XWayland, in a login session of the user at the
-    desk; KWin alone, without Plasma's shell."""
+    desk, with Plasma's shell unless told to go without it."""
 
     name = "kde"
     units = ["cardbox-kwin"]
+    SHELL_UNIT = "plasma-plasmashell.service"
+    # Klipper 5.27 now and then put the entry before back over a mark, even
+    # with "prevent empty clipboard" off (see configure): a mark that does
+    # not hold is offered again.
+    MARK_OFFERS = 3
+    MARK_SECONDS = 4
 
-    def __init__(self, results, screen, autostart=None):
+    def __init__(self, results, screen, autostart=None, shell=True):
         super().__init__(results, screen, autostart)
+        self.shell = shell
         self.lines = {}  # the last line the scripts printed of each kind
         self.lock = threading.Condition()
         self.configure()
@@ -751,7 +776,27 @@ class Kwin(WaylandClipboard, Desktop):
         threading.Thread(target=self.follow_log, daemon=True).start()
         self.run_script("cardbox-watch", KWIN_WATCH)
         wait_for("KWin's script following the focus", lambda: "focus" in self.lines, 30, self.log)
+        if self.shell:
+            self.start_shell()
         self.start_autostart_entries()
+
+    def start_shell(self):
+        """Plasma's shell as Plasma's session starts it, by its user unit,
+        in the environment the session gave the user's manager; its Qt
+        Quick scenes drawn in software, as KWin draws."""
+        drop_in = os.path.join(HOME, ".config/systemd/user", self.SHELL_UNIT + ".d")
+        os.makedirs(drop_in, exist_ok=True)
+        with open(os.path.join(drop_in, "software.conf"), "w") as out:
+            out.write("[Service]\nEnvironment=QT_QUICK_BACKEND=software\n")
+        subprocess.run(["chown", "-R", USER + ":" + USER, os.path.join(HOME, ".config")], check=True)
+        self.import_session_environment()
+        self.run(["systemctl", "--user", "daemon-reload"])
+        started = self.run(["systemctl", "--user", "start", self.SHELL_UNIT], check=False, timeout=90)
+        if started.returncode != 0:
+            raise Failure("Plasma's shell did not start (%s); its output is in the guest's journal"
+                          % started.stderr.strip())
+        wait_for("Plasma's shell showing its desktop and its panel",
+                 lambda: len(self.listed("cardbox-shell", KWIN_SHELL, "shell")) >= 2, 60, self.log, step=0.5)
 
     @staticmethod
     def x_authority():
@@ -768,11 +813,18 @@ class Kwin(WaylandClipboard, Desktop):
 
     def configure(self):
         """KDE's settings as a person's would be, in the files KDE's own
-        settings write: no key repeat (see stop_key_repeat), the US layout."""
+        settings write: no key repeat (see stop_key_repeat), the US layout,
+        Klipper's keeping of the clipboard."""
         config = os.path.join(HOME, ".config")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "kcminputrc"), "w") as out:
             out.write("[Keyboard]\nKeyRepeat=nothing\n")
+        # Klipper, the shell's clipboard manager, put the entry before back
+        # over a mark wl-copy offered (its "prevent empty clipboard", on by
+        # default; off, the mark held). It restores a clipboard whose owner
+        # left, and the programs stay while what they copied is read.
+        with open(os.path.join(config, "klipperrc"), "w") as out:
+            out.write("[General]\nPreventEmptyClipboard=false\n")
         self.write_layout("us")
         subprocess.run(["chown", "-R", USER + ":" + USER, config], check=True)
 
@@ -833,25 +885,37 @@ class Kwin(WaylandClipboard, Desktop):
         self.scripting("loadScript", "string:" + path, "string:" + name)
         self.scripting("start")
 
+    def stop(self):
+        if self.shell:
+            self.run(["systemctl", "--user", "stop", self.SHELL_UNIT], check=False)
+        super().stop()
+
     def stop_key_repeat(self):
         pass  # kcminputrc says so before KWin starts, for each keyboard it adds
 
     def facts(self):
-        return {"kwin": self.run(["kwin_wayland", "--version"]).stdout.strip()}
+        facts = {"kwin": self.run(["kwin_wayland", "--version"]).stdout.strip()}
+        if self.shell:
+            facts["plasmashell"] = self.run(["plasmashell", "--version"], check=False).stdout.strip()
+        return facts
 
     def active_window(self, focus=True):
         with self.lock:
             focused = self.lines.get("focus")
         return dict(focused) if focused else None
 
-    def windows(self):
+    def listed(self, name, script, kind):
+        """What a one-off script Name puts as Kind."""
         token = "%d" % (time.monotonic() * 1000)
-        kind = "windows-" + token
-        self.run_script("cardbox-windows", KWIN_WINDOWS % {"token": token})
+        kind += "-" + token
+        self.run_script(name, script % {"token": token})
         with self.lock:
             if not self.lock.wait_for(lambda: kind in self.lines, 20):
-                raise Failure("KWin's script listed no windows within 20 s; see %s" % self.log)
-            windows = self.lines.pop(kind)
+                raise Failure("KWin's script %s answered nothing within 20 s; see %s" % (name, self.log))
+            return self.lines.pop(kind)
+
+    def windows(self):
+        windows = self.listed("cardbox-windows", KWIN_WINDOWS, "windows")
         x11 = self.x11_titles()
         for window in windows:
             window["client"] = "x11" if window.get("title") in x11 else "wayland"
@@ -896,13 +960,15 @@ class Kwin(WaylandClipboard, Desktop):
         pass  # KWin gives its screenshots to the programs it trusts alone: the rig takes QEMU's
 
 
-def start(name, results, screen, autostart=None):
+def start(name, results, screen, autostart=None, shell=True):
     """Starts the desktop Name on a screen of Screen (width, height): the
     size QEMU's display device was given, which Xorg's dummy screen and
     sway's output take too; with Autostart, the program the desktop starts
-    with its session."""
+    with its session; KDE without Plasma's shell where Shell is false."""
     kinds = {"x11": X11, "sway": Sway, "gnome": Gnome, "kde": Kwin}
     if name not in kinds:
         raise Failure("no desktop '%s'" % name)
     os.makedirs(results, exist_ok=True)
+    if name == "kde":
+        return Kwin(results, tuple(screen), autostart, shell)
     return kinds[name](results, tuple(screen), autostart)
