@@ -568,8 +568,15 @@ GNOME_WATCH = GNOME_DESCRIBE + """
     titleChanged = watched ? watched.connect('notify::title', focus) : 0;
     focus();
   };
-  const clipboard = () => St.Clipboard.get_default().get_text(St.ClipboardType.CLIPBOARD,
-      (c, text) => put('clipboard', {text: text, at: GLib.get_monotonic_time()}));
+  // The text is read asynchronously, from the owner: an answer that comes
+  // after a later owner's (one from a program that was quitting) is stale.
+  let asked = 0;
+  const clipboard = () => {
+    const ask = ++asked;
+    St.Clipboard.get_default().get_text(St.ClipboardType.CLIPBOARD, (c, text) => {
+      if (ask === asked) put('clipboard', {text: text, at: GLib.get_monotonic_time()});
+    });
+  };
   global.display.connect('notify::focus-window', follow);
   global.display.get_selection().connect('owner-changed', (selection, type) => {
     if (type === Meta.SelectionType.SELECTION_CLIPBOARD) clipboard();
@@ -680,7 +687,10 @@ class Gnome(Desktop):
     def set_clipboard(self, text):
         self.eval("imports.gi.St.Clipboard.get_default().set_text(imports.gi.St.ClipboardType.CLIPBOARD, %s); true"
                   % json.dumps(text))
-        wait_for("the shell holding the clipboard", lambda: self.clipboard() == text, 20)
+        try:
+            wait_for("the shell holding the clipboard", lambda: self.clipboard() == text, 20)
+        except Failure as error:
+            raise Failure("%s (the shell's watch last read %r)" % (error, self.watched("clipboard"))) from None
 
     def set_layout(self, name):
         self.run(["gsettings", "set", "org.gnome.desktop.input-sources", "sources", "[('xkb', '%s')]" % name])
