@@ -5,6 +5,7 @@ and KWin on Wayland.
 Each tells the agent what it shows in the same words: the active window
 and the others, the clipboard, pictures, the keymap."""
 
+import functools
 import glob
 import json
 import os
@@ -173,14 +174,17 @@ class Desktop:
         with open(self.AUTOSTART_ENTRY, "w") as out:
             out.write("[Desktop Entry]\nType=Application\nName=%s\nExec=%s\n" % (
                 self.autostart["name"], self.autostart_command()))
-        subprocess.run(["chown", "-R", USER + ":" + USER, os.path.join(HOME, ".config")], check=True)
-        self.import_session_environment()
-        self.run(["systemctl", "--user", "daemon-reload"])
-        self.run(["systemctl", "--user", "start", self.AUTOSTART_UNIT])
+        self.start_session_unit(self.AUTOSTART_UNIT)
 
-    def import_session_environment(self):
+    def start_session_unit(self, unit, check=True, timeout=30):
+        """Starts the user's Unit as a session starts it: its files in
+        ~/.config read again, in the environment the session gave the
+        user's manager."""
+        subprocess.run(["chown", "-R", USER + ":" + USER, os.path.join(HOME, ".config")], check=True)
         self.run(["systemctl", "--user", "import-environment"] +
                  [name for name in self.SESSION_ENVIRONMENT if name in self.env])
+        self.run(["systemctl", "--user", "daemon-reload"])
+        return self.run(["systemctl", "--user", "start", unit], check=check, timeout=timeout)
 
     def stop_autostart_entries(self):
         if not os.path.exists(self.AUTOSTART_ENTRY):
@@ -798,10 +802,7 @@ class Kwin(WaylandClipboard, Desktop):
         os.makedirs(drop_in, exist_ok=True)
         with open(os.path.join(drop_in, "software.conf"), "w") as out:
             out.write("[Service]\nEnvironment=QT_QUICK_BACKEND=software\n")
-        subprocess.run(["chown", "-R", USER + ":" + USER, os.path.join(HOME, ".config")], check=True)
-        self.import_session_environment()
-        self.run(["systemctl", "--user", "daemon-reload"])
-        started = self.run(["systemctl", "--user", "start", self.SHELL_UNIT], check=False, timeout=90)
+        started = self.start_session_unit(self.SHELL_UNIT, check=False, timeout=90)
         if started.returncode != 0:
             raise Failure("Plasma's shell did not start (%s); its output is in the guest's journal"
                           % started.stderr.strip())
@@ -975,10 +976,8 @@ def start(name, results, screen, autostart=None, shell=True):
     size QEMU's display device was given, which Xorg's dummy screen and
     sway's output take too; with Autostart, the program the desktop starts
     with its session; KDE without Plasma's shell where Shell is false."""
-    kinds = {"x11": X11, "sway": Sway, "gnome": Gnome, "kde": Kwin}
+    kinds = {"x11": X11, "sway": Sway, "gnome": Gnome, "kde": functools.partial(Kwin, shell=shell)}
     if name not in kinds:
         raise Failure("no desktop '%s'" % name)
     os.makedirs(results, exist_ok=True)
-    if name == "kde":
-        return Kwin(results, tuple(screen), autostart, shell)
     return kinds[name](results, tuple(screen), autostart)
